@@ -1,0 +1,196 @@
+#include "base/command_line.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "base/strings/string_util.h"
+#include "base/strings/utf_string_conversions.h"
+
+namespace base {
+namespace {
+
+CommandLine* g_current_process = nullptr;
+
+constexpr const wchar_t* kSwitchPrefixes[] = {L"--", L"-", L"/"};
+constexpr wchar_t kSwitchTerminator[] = L"--";
+constexpr wchar_t kSwitchValueSeparator = L'=';
+
+std::string LowerASCIIName(const std::wstring& name) {
+  std::string out = WideToUTF8(name);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// True when arg is a switch: a known prefix followed by at least one more
+// character. Splits it into the lower-cased name and the value after the
+// first '='.
+bool IsSwitch(const std::wstring& arg, std::string* name,
+              std::wstring* value) {
+  for (const wchar_t* prefix : kSwitchPrefixes) {
+    const size_t len = wcslen(prefix);
+    if (arg.compare(0, len, prefix) != 0) continue;
+    if (arg.size() <= len) return false;
+    const std::wstring rest = arg.substr(len);
+    const size_t eq = rest.find(kSwitchValueSeparator);
+    *name = LowerASCIIName(rest.substr(0, eq));
+    *value = eq == std::wstring::npos ? std::wstring() : rest.substr(eq + 1);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+CommandLine::CommandLine(NoProgram) : argv_(1), begin_args_(1) {}
+
+CommandLine::CommandLine(const FilePath& program)
+    : argv_(1), begin_args_(1) {
+  SetProgram(program);
+}
+
+bool CommandLine::Init(int, const char* const*) {
+  if (g_current_process) return false;
+  g_current_process = new CommandLine(NO_PROGRAM);
+  *g_current_process = FromString(::GetCommandLineW());
+  return true;
+}
+
+CommandLine* CommandLine::ForCurrentProcess() { return g_current_process; }
+
+CommandLine CommandLine::FromString(const StringType& command_line) {
+  CommandLine cmd(NO_PROGRAM);
+  const std::wstring text = TrimWhitespace(command_line);
+  if (text.empty()) return cmd;
+  int num_args = 0;
+  wchar_t** args = ::CommandLineToArgvW(text.c_str(), &num_args);
+  if (!args) return cmd;  // an empty command line rather than none
+  StringVector argv(args, args + num_args);
+  ::LocalFree(args);
+  cmd.InitFromArgv(argv);
+  return cmd;
+}
+
+void CommandLine::InitFromArgv(const StringVector& argv) {
+  argv_ = StringVector(1);
+  begin_args_ = 1;
+  switches_.clear();
+  if (argv.empty()) return;
+  SetProgram(FilePath(argv[0]));
+  bool parse_switches = true;
+  for (size_t i = 1; i < argv.size(); ++i) {
+    const std::wstring arg = TrimWhitespace(argv[i]);
+    if (arg == kSwitchTerminator) parse_switches = false;
+    std::string name;
+    std::wstring value;
+    if (parse_switches && IsSwitch(arg, &name, &value)) {
+      AppendSwitchNative(name, value);
+    } else {
+      AppendArgNative(arg);
+    }
+  }
+}
+
+void CommandLine::SetProgram(const FilePath& program) {
+  argv_[0] = TrimWhitespace(program.value());
+}
+
+bool CommandLine::HasSwitch(std::string_view switch_string) const {
+  return switches_.find(switch_string) != switches_.end();
+}
+
+std::string CommandLine::GetSwitchValueASCII(
+    std::string_view switch_string) const {
+  const StringType value = GetSwitchValueNative(switch_string);
+  if (!IsStringASCII(value)) return std::string();
+  return WideToUTF8(value);
+}
+
+CommandLine::StringType CommandLine::GetSwitchValueNative(
+    std::string_view switch_string) const {
+  auto it = switches_.find(switch_string);
+  return it == switches_.end() ? StringType() : it->second;
+}
+
+void CommandLine::AppendSwitch(std::string_view switch_string) {
+  AppendSwitchNative(switch_string, StringType());
+}
+
+void CommandLine::AppendSwitchNative(std::string_view switch_string,
+                                     const StringType& value) {
+  std::string name(switch_string);
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  switches_[name] = value;
+  StringType element = L"--" + UTF8ToWide(name);
+  if (!value.empty()) element += kSwitchValueSeparator + value;
+  argv_.insert(argv_.begin() + static_cast<ptrdiff_t>(begin_args_++), element);
+}
+
+void CommandLine::AppendArg(std::string_view value) {
+  AppendArgNative(UTF8ToWide(value));
+}
+
+void CommandLine::AppendArgNative(const StringType& value) {
+  argv_.push_back(value);
+}
+
+void CommandLine::AppendArguments(const CommandLine& other,
+                                  bool include_program) {
+  if (include_program) SetProgram(other.GetProgram());
+  for (size_t i = 1; i < other.begin_args_; ++i) {
+    std::string name;
+    std::wstring value;
+    if (IsSwitch(other.argv_[i], &name, &value))
+      AppendSwitchNative(name, value);
+  }
+  for (size_t i = other.begin_args_; i < other.argv_.size(); ++i)
+    AppendArgNative(other.argv_[i]);
+}
+
+CommandLine::StringVector CommandLine::GetArgs() const {
+  return StringVector(argv_.begin() + static_cast<ptrdiff_t>(begin_args_),
+                      argv_.end());
+}
+
+CommandLine::StringType CommandLine::GetCommandLineString() const {
+  // The program element is read by CommandLineToArgvW up to the closing
+  // quote without escapes, so it is only wrapped in quotes.
+  StringType out = L"\"" + argv_[0] + L"\"";
+  const StringType args = GetArgumentsString();
+  if (!args.empty()) out += L" " + args;
+  return out;
+}
+
+CommandLine::StringType CommandLine::GetArgumentsString() const {
+  StringType out;
+  for (size_t i = 1; i < argv_.size(); ++i) {
+    if (i > 1) out += L' ';
+    out += QuoteForCommandLineArg(argv_[i]);
+  }
+  return out;
+}
+
+std::wstring QuoteForCommandLineArg(const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos)
+    return arg;
+  std::wstring out = L"\"";
+  size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    // Backslashes are literal unless they precede a quote.
+    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    out.push_back(c);
+  }
+  out.append(backslashes * 2, L'\\');  // they precede the closing quote
+  out.push_back(L'"');
+  return out;
+}
+
+}  // namespace base

@@ -1,0 +1,27 @@
+#include "process_support/command_line_init.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "base/command_line.h"
+#include "base/strings/utf_string_conversions.h"
+
+void InitCommandLine() {
+  int argc = 0;
+  wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
+  if (!argv) {
+    ::OutputDebugStringW(L"cmd argv init error!");
+    return;
+  }
+  // The base library reads GetCommandLineW() itself on Windows; the UTF-8
+  // copies only satisfy Init's signature and are never read again.
+  std::vector<char*> args(argc);
+  for (int i = 0; i < argc; ++i)
+    args[i] = _strdup(base::WideToUTF8(argv[i]).c_str());
+  base::CommandLine::Init(argc, args.data());
+  ::LocalFree(argv);
+}

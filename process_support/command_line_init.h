@@ -1,0 +1,9 @@
+#ifndef PROCESS_SUPPORT_COMMAND_LINE_INIT_H_
+#define PROCESS_SUPPORT_COMMAND_LINE_INIT_H_
+
+// Builds the process command line from the Windows command line. When the
+// command line cannot be split, "cmd argv init error!" goes to the debugger
+// output and base::CommandLine::ForCurrentProcess() stays null.
+void InitCommandLine();
+
+#endif  // PROCESS_SUPPORT_COMMAND_LINE_INIT_H_

@@ -1,0 +1,75 @@
+#include "process_support/oom.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "process_support/crash_annotation.h"
+
+namespace partition_alloc {
+namespace internal {
+
+size_t g_oom_size = 0;
+
+void OnNoMemoryInternal(size_t size) {
+  g_oom_size = size;
+  char text[32];  // no allocation on the way down
+  std::snprintf(text, sizeof(text), "%zu", size);
+  AppendCrashAnnotation("crash_requesting_size", text);
+  ULONG_PTR parameter = size;
+  ::RaiseException(kOomExceptionCode, EXCEPTION_NONCONTINUABLE, 1, &parameter);
+  // A non-continuable exception does not come back; should it, end here.
+  ::ExitProcess(kOomExceptionCode);
+}
+
+void OnNoMemory(size_t size) {
+  // No out-of-memory callback is registered in these programs.
+  OnNoMemoryInternal(size);
+}
+
+void PartitionExcessiveAllocationSize(size_t size) {
+  SetCrashReason("pa_oom");
+  SetCrashDetail("pa_excessive_allocation_size");
+  OnNoMemory(size);
+}
+
+}  // namespace internal
+
+void PartitionRoot::OutOfMemory(size_t size) {
+  SetCrashReason("pa_oom");
+  SetCrashDetail("pa_normal_oom");
+  internal::OnNoMemory(size);
+}
+
+}  // namespace partition_alloc
+
+// Every C++ allocation goes through the out-of-memory path above instead of
+// throwing std::bad_alloc.
+namespace {
+
+void* Allocate(size_t size) {
+  if (size > kMaxAllocationSize)
+    partition_alloc::internal::PartitionExcessiveAllocationSize(size);
+  void* p = std::malloc(size ? size : 1);
+  if (!p) partition_alloc::PartitionRoot::OutOfMemory(size);
+  return p;
+}
+
+}  // namespace
+
+void* operator new(size_t size) { return Allocate(size); }
+void* operator new[](size_t size) { return Allocate(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  return Allocate(size);
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept {
+  return Allocate(size);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }

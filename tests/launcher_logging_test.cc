@@ -1,0 +1,82 @@
+// The launcher's log file: only with "enable_log", beside the executable,
+// appended to on every run, one formatted line per message.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "testing/test_util.h"
+
+namespace {
+
+using testing_util::BinDir;
+using testing_util::CopyFileTo;
+using testing_util::ReadFileToString;
+using testing_util::RunProcess;
+using testing_util::ScopedTempDir;
+using testing_util::WriteStringToFile;
+
+class LauncherLoggingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    launcher_ = dir_.path().Append(L"stovrel_launcher.exe");
+    ASSERT_TRUE(CopyFileTo(BinDir().Append(L"stovrel_launcher.exe"), launcher_));
+  }
+
+  DWORD Run(const std::wstring& switches) {
+    const auto result =
+        RunProcess(L"\"" + launcher_.value() + L"\" " + switches, dir_.path());
+    EXPECT_TRUE(result.started);
+    return result.exit_code;
+  }
+
+  base::FilePath LogPath() const {
+    return dir_.path().Append(L"stovrel_launcher.log");
+  }
+
+  ScopedTempDir dir_;
+  base::FilePath launcher_;
+};
+
+TEST_F(LauncherLoggingTest, NoLogFileWithoutSwitch) {
+  EXPECT_EQ(Run(L""), 0u);
+  EXPECT_EQ(::GetFileAttributesW(LogPath().value().c_str()),
+            INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(LauncherLoggingTest, ExistingLogIsLeftAloneWithoutSwitch) {
+  ASSERT_TRUE(WriteStringToFile(LogPath(), "earlier\n"));
+  EXPECT_EQ(Run(L"/other"), 0u);
+  std::string text;
+  ASSERT_TRUE(ReadFileToString(LogPath(), &text));
+  EXPECT_EQ(text, "earlier\n");
+}
+
+TEST_F(LauncherLoggingTest, AppendsFormattedLinesBesideTheExecutable) {
+  ASSERT_TRUE(WriteStringToFile(LogPath(), "earlier\n"));
+  EXPECT_EQ(Run(L"--enable_log"), 0u);
+  std::string first;
+  ASSERT_TRUE(ReadFileToString(LogPath(), &first));
+  ASSERT_EQ(first.rfind("earlier\n", 0), 0u) << first;
+  const std::string lines = first.substr(8);
+  ASSERT_FALSE(lines.empty());
+  // Every line: [MMDD/hhmmss.mmm:SEVERITY:file.cc(line)] message
+  const std::regex line_format(
+      R"(\[\d{4}/\d{6}\.\d{3}:(INFO|ERROR):[a-z_]+\.cc\(\d+\)\] [^\n]*\n)");
+  std::string rest = lines;
+  std::smatch match;
+  while (!rest.empty()) {
+    ASSERT_TRUE(std::regex_search(rest, match, line_format,
+                                  std::regex_constants::match_continuous))
+        << rest;
+    rest = match.suffix();
+  }
+
+  EXPECT_EQ(Run(L"-ENABLE_LOG"), 0u);
+  std::string second;
+  ASSERT_TRUE(ReadFileToString(LogPath(), &second));
+  EXPECT_GT(second.size(), first.size());
+  EXPECT_EQ(second.substr(0, first.size()), first);
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# An allocation that the system cannot serve: run oom_child with its address
+# space limited to 3 GiB, so that its gigabyte requests soon fail. It must end
+# with the out-of-memory exception (wine hands back the low byte, 0x08) after
+# recording the normal out-of-memory notes and the size.
+# Usage: oom_fail_test.sh WINE_RUN OOM_CHILD_EXE
+set -u
+wine_run=$1 child=$2
+report=$(mktemp)
+trap 'rm -f "$report"' EXIT
+# Keep the shared wine server (WINEPREFIX from the test's environment) out of
+# the limit.
+wineserver -p 2>/dev/null
+prlimit --as=$((3 * 1024 * 1024 * 1024)) "$wine_run" "$child" fail "Z:$report" >/dev/null 2>&1
+code=$?
+expected=$'crash_reason:pa_oom#crash_detail:pa_normal_oom#crash_requesting_size:1073741824#\n1 1073741824'
+actual=$(cat "$report")
+if [ "$code" -ne 8 ]; then echo "exit code $code, expected 8 (0xE0000008)"; exit 1; fi
+if [ "$actual" != "$expected" ]; then printf 'report:\n%s\nexpected:\n%s\n' "$actual" "$expected"; exit 1; fi
+echo "out-of-memory notes and exit code as expected"

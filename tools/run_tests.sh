@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test under Wine through CTest.
+set -eu
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+BUILD_DIR=$build "$root/tools/build.sh"
+# One wine server for the whole run keeps each program start short.
+export WINEPREFIX=$build/wineprefix
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+ctest --test-dir "$build" -j"$(nproc)" --output-on-failure --timeout 300 "$@"
