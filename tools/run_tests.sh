@@ -8,4 +8,7 @@ BUILD_DIR=$build "$root/tools/build.sh"
 export WINEPREFIX=$build/wineprefix
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
+# Start Wine's background services now, away from CTest's output pipes: a
+# service that inherited such a pipe would keep CTest waiting for its end.
+"$build/wine_run.sh" cmd /c exit </dev/null >/dev/null 2>&1
 ctest --test-dir "$build" -j"$(nproc)" --output-on-failure --timeout 300 "$@"
