@@ -23,9 +23,11 @@ class LauncherLoggingTest : public ::testing::Test {
     ASSERT_TRUE(CopyFileTo(BinDir().Append(L"stovrel_launcher.exe"), launcher_));
   }
 
-  DWORD Run(const std::wstring& switches) {
+  DWORD Run(const std::wstring& switches,
+            const base::FilePath& working_dir = base::FilePath()) {
     const auto result =
-        RunProcess(L"\"" + launcher_.value() + L"\" " + switches, dir_.path());
+        RunProcess(L"\"" + launcher_.value() + L"\" " + switches,
+                   working_dir.empty() ? dir_.path() : working_dir);
     EXPECT_TRUE(result.started);
     return result.exit_code;
   }
@@ -77,6 +79,16 @@ TEST_F(LauncherLoggingTest, AppendsFormattedLinesBesideTheExecutable) {
   ASSERT_TRUE(ReadFileToString(LogPath(), &second));
   EXPECT_GT(second.size(), first.size());
   EXPECT_EQ(second.substr(0, first.size()), first);
+}
+
+TEST_F(LauncherLoggingTest, FallsBackToDebugLogInWorkingDirectory) {
+  // A folder in the log file's place keeps it from being opened.
+  ASSERT_TRUE(::CreateDirectoryW(LogPath().value().c_str(), nullptr));
+  ScopedTempDir working_dir;
+  EXPECT_EQ(Run(L"--enable_log", working_dir.path()), 0u);
+  std::string text;
+  ASSERT_TRUE(ReadFileToString(working_dir.path().Append(L"debug.log"), &text));
+  EXPECT_NE(text.find(":ERROR:"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+#include "testing/debug_output.h"
+
+#include "base/strings/utf_string_conversions.h"
+
+namespace testing_util {
+
+DebuggedRun RunCollectingDebugOutput(const std::wstring& command_line,
+                                     DWORD timeout_ms) {
+  DebuggedRun run;
+  std::vector<wchar_t> text(command_line.begin(), command_line.end());
+  text.push_back(L'\0');
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION info = {};
+  if (!::CreateProcessW(nullptr, text.data(), nullptr, nullptr, FALSE,
+                        DEBUG_ONLY_THIS_PROCESS, nullptr, nullptr, &startup,
+                        &info)) {
+    return run;
+  }
+  run.started = true;
+  const ULONGLONG deadline = ::GetTickCount64() + timeout_ms;
+  for (bool running = true; running;) {
+    DEBUG_EVENT event;
+    if (!::WaitForDebugEvent(&event, 100)) {
+      if (::GetTickCount64() > deadline) {
+        ::TerminateProcess(info.hProcess, 1);
+      }
+      continue;
+    }
+    DWORD status = DBG_CONTINUE;
+    switch (event.dwDebugEventCode) {
+      case OUTPUT_DEBUG_STRING_EVENT: {
+        const OUTPUT_DEBUG_STRING_INFO& s = event.u.DebugString;
+        const size_t units = s.nDebugStringLength;
+        if (s.fUnicode) {
+          std::wstring wide(units, L'\0');
+          SIZE_T read = 0;
+          ::ReadProcessMemory(info.hProcess, s.lpDebugStringData, wide.data(),
+                              units * sizeof(wchar_t), &read);
+          wide.resize(read / sizeof(wchar_t));
+          if (!wide.empty() && wide.back() == L'\0') wide.pop_back();
+          run.lines.push_back(base::WideToUTF8(wide));
+        } else {
+          std::string narrow(units, '\0');
+          SIZE_T read = 0;
+          ::ReadProcessMemory(info.hProcess, s.lpDebugStringData, narrow.data(),
+                              units, &read);
+          narrow.resize(read);
+          if (!narrow.empty() && narrow.back() == '\0') narrow.pop_back();
+          run.lines.push_back(narrow);
+        }
+        break;
+      }
+      case EXCEPTION_DEBUG_EVENT:
+        // Breakpoints are ours to swallow; everything else goes back to the
+        // process as it would without a debugger.
+        if (event.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT)
+          status = DBG_EXCEPTION_NOT_HANDLED;
+        break;
+      case CREATE_PROCESS_DEBUG_EVENT:
+        if (event.u.CreateProcessInfo.hFile)
+          ::CloseHandle(event.u.CreateProcessInfo.hFile);
+        break;
+      case LOAD_DLL_DEBUG_EVENT:
+        if (event.u.LoadDll.hFile) ::CloseHandle(event.u.LoadDll.hFile);
+        break;
+      case EXIT_PROCESS_DEBUG_EVENT:
+        running = false;
+        break;
+    }
+    ::ContinueDebugEvent(event.dwProcessId, event.dwThreadId, status);
+  }
+  ::WaitForSingleObject(info.hProcess, 5000);
+  ::GetExitCodeProcess(info.hProcess, &run.exit_code);
+  ::CloseHandle(info.hThread);
+  ::CloseHandle(info.hProcess);
+  return run;
+}
+
+}  // namespace testing_util

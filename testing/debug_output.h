@@ -1,0 +1,26 @@
+#ifndef TESTING_DEBUG_OUTPUT_H_
+#define TESTING_DEBUG_OUTPUT_H_
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace testing_util {
+
+struct DebuggedRun {
+  bool started = false;
+  DWORD exit_code = 0;
+  // Each OutputDebugString call of the process, as its bytes (wide calls
+  // arrive as UTF-16 text converted to UTF-8).
+  std::vector<std::string> lines;
+};
+
+// Runs command_line as a debuggee and collects its debug output until it
+// exits (or timeout_ms passes, when it is ended).
+DebuggedRun RunCollectingDebugOutput(const std::wstring& command_line,
+                                     DWORD timeout_ms = 60000);
+
+}  // namespace testing_util
+
+#endif  // TESTING_DEBUG_OUTPUT_H_

@@ -1,0 +1,32 @@
+// Debug lines reach a debugger as one OutputDebugString call each, bytes
+// unchanged, with nothing added.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/debug_output.h"
+#include "testing/test_util.h"
+
+namespace {
+
+TEST(DebugLogTest, EachLineIsOneCallWithItsBytesUnchanged) {
+  const auto run = testing_util::RunCollectingDebugOutput(
+      L"\"" + testing_util::BinDir().Append(L"debug_log_child.exe").value() + L"\"");
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.exit_code, 0u);
+  // Wine's loader may add lines of its own; ours come in order.
+  std::vector<std::string> ours;
+  for (const std::string& line : run.lines) {
+    if (line.rfind("[dump_uploader]", 0) == 0 || line.empty() ||
+        line.find("|end") != std::string::npos) {
+      ours.push_back(line);
+    }
+  }
+  const std::vector<std::string> expected = {
+      "[dump_uploader]pid=42, name=caf\xC3\xA9", "",
+      std::string(6000, 'k') + "|end"};
+  EXPECT_EQ(ours, expected);
+}
+
+}  // namespace
