@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cwchar>
+
 #include "base/json/json_reader.h"
 #include "base/json/json_string_value_serializer.h"
 #include "base/logging.h"
@@ -74,10 +76,12 @@ void InitLaunchConstants() {
   // which ends in the defaults like any other missing tag.
   wchar_t exe_path[MAX_PATH] = {};
   ::GetModuleFileNameW(nullptr, exe_path, MAX_PATH);
+  // Older systems leave a cut-short path without its terminator.
+  const std::wstring path(exe_path, ::wcsnlen(exe_path, MAX_PATH));
 
   std::string tag;
   PeTagHelper tag_helper(kPeTagPrefix);
-  if (!tag_helper.GetTag(exe_path, &tag) || tag.empty()) {
+  if (!tag_helper.GetTag(path, &tag) || tag.empty()) {
     g_error_codes.push_back(kNoTagCode);
     LOG(ERROR) << "Get pe tag failed, init by default constants!";
     SetDefaultLaunchConstants();
