@@ -51,26 +51,25 @@ bool QueryDrive(int number, std::string* serial, std::string* model,
   STORAGE_PROPERTY_QUERY query = {};
   query.PropertyId = StorageDeviceProperty;
   query.QueryType = PropertyStandardQuery;
-  union {
-    STORAGE_DEVICE_DESCRIPTOR descriptor;
-    uint8_t bytes[kStorageAnswerSize];
-  } answer = {};
+  // Zero-filled, so a short answer reads as offsets of 0 (not reported).
+  alignas(8) uint8_t answer[kStorageAnswerSize] = {};
   DWORD returned = 0;
   const BOOL ok = calls.device_io_control(
-      drive, IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof(query),
-      answer.bytes, sizeof(answer.bytes), &returned, nullptr);
+      drive, IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof(query), answer,
+      sizeof(answer), &returned, nullptr);
   calls.close_handle(drive);
   if (!ok) return false;
 
-  const STORAGE_DEVICE_DESCRIPTOR& d = answer.descriptor;
+  STORAGE_DEVICE_DESCRIPTOR d;
+  memcpy(&d, answer, sizeof(d));
   if (d.SerialNumberOffset == 0 || d.ProductIdOffset == 0 ||
       d.ProductRevisionOffset == 0) {
     return false;
   }
   std::string s, m, f;
-  if (!StringAt(answer.bytes, d.SerialNumberOffset, &s) ||
-      !StringAt(answer.bytes, d.ProductIdOffset, &m) ||
-      !StringAt(answer.bytes, d.ProductRevisionOffset, &f)) {
+  if (!StringAt(answer, d.SerialNumberOffset, &s) ||
+      !StringAt(answer, d.ProductIdOffset, &m) ||
+      !StringAt(answer, d.ProductRevisionOffset, &f)) {
     return false;
   }
   *serial = s;

@@ -110,9 +110,11 @@ TEST(DiskIdentityTest, FirstDriveReportingAllThreeStrings) {
 TEST(DiskIdentityTest, NoDriveAnswersThenWmiOnMultithreadedThread) {
   FakeSystem fake;
   fake.use_fake_drives = true;
+  // Serial and revision readable, model not: nothing of it is kept.
   fake.drives[0] = {true, true,
                     WithField(FakeSystem::Descriptor("S", "M", "F"),
-                              FakeSystem::kSerialNumberOffsetField, 0)};
+                              FakeSystem::kProductIdOffsetField, 3000)};
+  fake.drives[1] = {true, true, Answer(12, 0x01)};  // header cut short
   Strings got;
   bool found = true;
   std::vector<HRESULT> inits;
