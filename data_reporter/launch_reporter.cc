@@ -1,0 +1,9 @@
+#include "data_reporter/launch_reporter.h"
+
+#include "device_identity/device_id.h"
+
+std::string GetDeviceIdString() {
+  char buffer[kDeviceIdHexLength + 1] = {};
+  if (!GetDeviceIdHex(buffer, kDeviceIdHexLength)) return std::string();
+  return std::string(buffer);
+}

@@ -1,0 +1,24 @@
+#ifndef DATA_REPORTER_LAUNCH_REPORTER_H_
+#define DATA_REPORTER_LAUNCH_REPORTER_H_
+
+#include <memory>
+#include <string>
+
+class QmrReporter;
+struct LaunchState;
+
+// The device identifier as 32 lower-case hex characters, or empty when none
+// can be computed. The identifier itself is cached by device_identity.
+std::string GetDeviceIdString();
+
+// The launch-complete event. The launcher calls the three together, in this
+// order, on its main thread; the reporter lives for that one event.
+std::unique_ptr<QmrReporter> CreateLaunchReporter();
+// Posts "shell_launcher_launch_complete" for state once; the outcome of the
+// post changes nothing for the caller. holder must own a reporter.
+void ReportLaunchComplete(const std::unique_ptr<QmrReporter>& holder,
+                          const LaunchState& state);
+// Destroys the reporter, if any, and leaves holder empty.
+void DestroyLaunchReporter(std::unique_ptr<QmrReporter>& holder);
+
+#endif  // DATA_REPORTER_LAUNCH_REPORTER_H_
