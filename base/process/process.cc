@@ -20,6 +20,10 @@ Process& Process::operator=(Process&& other) noexcept {
 
 Process::~Process() { Close(); }
 
+Process Process::OpenWithAccess(DWORD pid, DWORD access) {
+  return Process(::OpenProcess(access, FALSE, pid));
+}
+
 void Process::Close() {
   if (!handle_) return;
   ::CloseHandle(handle_);

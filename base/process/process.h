@@ -17,6 +17,10 @@ class Process {
   Process& operator=(const Process&) = delete;
   ~Process();
 
+  // OpenProcess without handle inheritance. On failure the result is not
+  // valid and GetLastError() still holds OpenProcess's error.
+  static Process OpenWithAccess(DWORD pid, DWORD access);
+
   bool IsValid() const { return handle_ != nullptr; }
   HANDLE Handle() const { return handle_; }
   // Closes the handle; the process itself runs on.
