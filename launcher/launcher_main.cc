@@ -4,6 +4,7 @@
 #include "base/files/file_path.h"
 #include "base/logging.h"
 #include "base/path_service.h"
+#include "launcher/launcher_constants.h"
 #include "process_support/command_line_init.h"
 
 namespace {
@@ -37,5 +38,8 @@ void SetUpLogging() {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   InitCommandLine();
   SetUpLogging();
+  // Before anything reads a constant, and after logging so that its lines
+  // reach the log file.
+  launcher_constants::InitLaunchConstants();
   return 0;
 }

@@ -1,0 +1,293 @@
+// The JSON reader: accepted documents, the integer rule, and each error with
+// its position; the string and file deserializers' codes.
+#include "base/json/json_reader.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/json/json_file_value_serializer.h"
+#include "base/json/json_string_value_serializer.h"
+#include "testing/test_util.h"
+
+namespace base {
+namespace {
+
+constexpr int kExt = JSON_PARSE_CHROMIUM_EXTENSIONS;
+
+TEST(JSONReaderTest, OptionValues) {
+  EXPECT_EQ(JSON_PARSE_CHROMIUM_EXTENSIONS, 60);
+  EXPECT_EQ(JSON_ALLOW_TRAILING_COMMAS | JSON_REPLACE_INVALID_CHARACTERS, 3);
+}
+
+struct ErrorCase {
+  const char* name;
+  std::string json;
+  int options;
+  std::string message;
+};
+
+TEST(JSONReaderTest, ErrorsCarryLineColumnAndDescription) {
+  const std::string too_deep = std::string(201, '[') + std::string(201, ']');
+  const ErrorCase cases[] = {
+      {"Empty", "", kExt, "Line: 1, column: 1, Unexpected token."},
+      {"OnlyBlanks", " \n  ", kExt, "Line: 2, column: 3, Unexpected token."},
+      {"OpenBrace", "{", kExt, "Line: 1, column: 2, Syntax error."},
+      {"MissingComma", "[1 2]", kExt, "Line: 1, column: 4, Syntax error."},
+      {"MissingColon", "{\r\n\"a\" 1}", kExt, "Line: 2, column: 5, Syntax error."},
+      {"UnterminatedString", "[\"abc", kExt, "Line: 1, column: 6, Syntax error."},
+      {"BadLiteral", "[tru]", kExt, "Line: 1, column: 2, Syntax error."},
+      {"LoneMinus", "-", kExt, "Line: 1, column: 2, Syntax error."},
+      {"LeadingZero", "01", kExt, "Line: 1, column: 2, Syntax error."},
+      {"NoFractionDigits", "1.", kExt, "Line: 1, column: 3, Syntax error."},
+      {"NoExponentDigits", "[1e+]", kExt, "Line: 1, column: 5, Syntax error."},
+      {"UnclosedComment", "[1] /* open", kExt, "Line: 1, column: 12, Syntax error."},
+      {"SlashAlone", "[1 / 2]", kExt, "Line: 1, column: 4, Syntax error."},
+      {"BadEscape", "{\n  \"a\": \"\\q\"\n}", kExt,
+       "Line: 2, column: 9, Invalid escape sequence."},
+      {"ShortXEscape", "[\"\\x4\"]", kExt, "Line: 1, column: 3, Invalid escape sequence."},
+      {"LoneSurrogate", "\"\\ud800\"", kExt, "Line: 1, column: 2, Invalid escape sequence."},
+      {"VEscapeStrict", "[\"\\v\"]", JSON_PARSE_RFC,
+       "Line: 1, column: 3, Invalid escape sequence."},
+      {"XEscapeStrict", "[\"\\x41\"]", JSON_PARSE_RFC,
+       "Line: 1, column: 3, Invalid escape sequence."},
+      {"ControlCharStrict", "[\"a\tb\"]", JSON_PARSE_RFC,
+       "Line: 1, column: 4, Syntax error."},
+      {"CommentStrict", "[1] // note", JSON_PARSE_RFC,
+       "Line: 1, column: 5, Unexpected data after root element."},
+      {"CloseWhereValue", "[}", kExt, "Line: 1, column: 2, Unexpected token."},
+      {"LeadingComma", "[,1]", kExt, "Line: 1, column: 2, Unexpected token."},
+      {"OnlyComment", "// nothing", kExt, "Line: 1, column: 11, Unexpected token."},
+      {"TrailingCommaList", "[1,\n 2,]", kExt,
+       "Line: 2, column: 3, Trailing comma not allowed."},
+      {"TrailingCommaDict", "{\"a\":1,}", kExt,
+       "Line: 1, column: 7, Trailing comma not allowed."},
+      {"TooDeep", too_deep, kExt, "Line: 1, column: 201, Too much nesting."},
+      {"DataAfterRoot", "{} x", kExt,
+       "Line: 1, column: 4, Unexpected data after root element."},
+      // How a tag's text looks that runs into its own length field.
+      {"TagWithoutTerminator", "{}\x17", kExt,
+       "Line: 1, column: 3, Unexpected data after root element."},
+      {"InvalidUtf8", "[\"a\xff\"]", kExt,
+       "Line: 1, column: 4, Unsupported encoding. JSON must be UTF-8."},
+      {"OverlongUtf8", "[\"\xc0\xaf\"]", kExt,
+       "Line: 1, column: 3, Unsupported encoding. JSON must be UTF-8."},
+      {"InvalidUtf8InComment", "[1] // \xff", kExt,
+       "Line: 1, column: 8, Unsupported encoding. JSON must be UTF-8."},
+      {"UnquotedKey", "{a:1}", kExt,
+       "Line: 1, column: 2, Dictionary keys must be quoted."},
+      {"HugeNumber", "[1e400]", kExt,
+       "Line: 1, column: 2, Number cannot be represented."},
+      {"ErrorAfterBom", "\xEF\xBB\xBF[1,]", kExt,
+       "Line: 1, column: 3, Trailing comma not allowed."},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    int code = 0;
+    std::string message;
+    JSONStringValueDeserializer deserializer(c.json, c.options);
+    EXPECT_EQ(deserializer.Deserialize(&code, &message), nullptr);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(message, c.message);
+  }
+}
+
+TEST(JSONReaderTest, NullOutputPointersAreAllowed) {
+  JSONStringValueDeserializer bad("[", kExt);
+  EXPECT_EQ(bad.Deserialize(nullptr, nullptr), nullptr);
+  JSONStringValueDeserializer good("[]", kExt);
+  EXPECT_NE(good.Deserialize(nullptr, nullptr), nullptr);
+}
+
+TEST(JSONReaderTest, NestingLimitIsTwoHundred) {
+  const std::string deepest = std::string(200, '[') + std::string(200, ']');
+  EXPECT_NE(JSONReader::Read(deepest, kExt), nullptr);
+}
+
+struct NumberCase {
+  const char* json;
+  Value::Type type;
+  double value;
+};
+
+// Integers are whole numbers without fraction or exponent that fit 32 bits.
+TEST(JSONReaderTest, IntegerRule) {
+  const NumberCase cases[] = {
+      {"0", Value::Type::INTEGER, 0},
+      {"-0", Value::Type::INTEGER, 0},
+      {"42", Value::Type::INTEGER, 42},
+      {"2147483647", Value::Type::INTEGER, 2147483647.0},
+      {"-2147483648", Value::Type::INTEGER, -2147483648.0},
+      {"2147483648", Value::Type::DOUBLE, 2147483648.0},
+      {"-2147483649", Value::Type::DOUBLE, -2147483649.0},
+      {"12345678901234567890", Value::Type::DOUBLE, 12345678901234567890.0},
+      {"1.5", Value::Type::DOUBLE, 1.5},
+      {"1.0", Value::Type::DOUBLE, 1.0},
+      {"1e3", Value::Type::DOUBLE, 1000},
+      {"-2.5E-1", Value::Type::DOUBLE, -0.25},
+      {"1e-400", Value::Type::DOUBLE, 0},
+  };
+  for (const NumberCase& c : cases) {
+    SCOPED_TRACE(c.json);
+    const auto value = JSONReader::Read(c.json, kExt);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->type(), c.type);
+    EXPECT_EQ(value->GetDouble(), c.value);
+    if (c.type == Value::Type::INTEGER) {
+      EXPECT_EQ(value->GetInt(), static_cast<int>(c.value));
+    }
+  }
+}
+
+struct StringCase {
+  const char* name;
+  std::string json;
+  int options;
+  std::string text;
+};
+
+TEST(JSONReaderTest, StringsEscapesAndExtensions) {
+  const StringCase cases[] = {
+      {"Plain", R"("abc")", JSON_PARSE_RFC, "abc"},
+      {"StandardEscapes", R"("\"\\\/\b\f\n\r\t")", JSON_PARSE_RFC,
+       "\"\\/\b\f\n\r\t"},
+      {"UnicodeEscape", R"("\u00e9")", JSON_PARSE_RFC, "\xC3\xA9"},
+      {"SurrogatePair", R"("\ud83d\ude00")", JSON_PARSE_RFC, "\xF0\x9F\x98\x80"},
+      {"EscapedNul", R"("a\u0000b")", JSON_PARSE_RFC, std::string("a\0b", 3)},
+      {"VEscape", R"("a\vb")", kExt, "a\vb"},
+      {"XEscapeAscii", R"("\x41\x7a")", kExt, "Az"},
+      {"XEscapeLatin1", R"("\xe9")", kExt, "\xC3\xA9"},
+      {"RawControlChars", "\"a\tb\nc\x01\"", kExt, "a\tb\nc\x01"},
+      {"Utf8Passes", "\"\xE5\x90\xAF\xE5\x8A\xA8\"", JSON_PARSE_RFC,
+       "\xE5\x90\xAF\xE5\x8A\xA8"},
+      {"InvalidReplaced", "\"a\xff\"", JSON_REPLACE_INVALID_CHARACTERS,
+       "a\xEF\xBF\xBD"},
+      {"LoneSurrogateReplaced", R"("\udc00")", JSON_REPLACE_INVALID_CHARACTERS,
+       "\xEF\xBF\xBD"},
+  };
+  for (const StringCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto value = JSONReader::Read(c.json, c.options);
+    ASSERT_NE(value, nullptr);
+    ASSERT_TRUE(value->is_string());
+    EXPECT_EQ(value->GetString(), c.text);
+  }
+}
+
+TEST(JSONReaderTest, CommentsBomAndTrailingCommaOption) {
+  const auto commented = JSONReader::Read(
+      "\xEF\xBB\xBF// settings\n{ /* id */ \"a\": 1, // one\n \"b\": [true, "
+      "null] /* end */ }\n// done",
+      kExt);
+  ASSERT_NE(commented, nullptr);
+  EXPECT_EQ(commented->FindIntKey("a"), 1);
+  const Value* b = commented->Find("b");
+  ASSERT_NE(b, nullptr);
+  ASSERT_TRUE(b->is_list());
+  ASSERT_EQ(b->GetList().size(), 2u);
+  EXPECT_TRUE(b->GetList()[0].GetBool());
+  EXPECT_TRUE(b->GetList()[1].is_none());
+
+  const auto trailing = JSONReader::Read("{\"a\":[1,2,],}",
+                                         kExt | JSON_ALLOW_TRAILING_COMMAS);
+  ASSERT_NE(trailing, nullptr);
+  EXPECT_EQ(trailing->Find("a")->GetList().size(), 2u);
+}
+
+TEST(ValueTest, LookupsCountOtherTypesAsMissing) {
+  const auto root = JSONReader::Read(
+      R"({"i":7,"d":1.5,"s":"x","b":false,"n":null,"o":{},"l":[],"i":8})",
+      JSON_PARSE_RFC);
+  ASSERT_NE(root, nullptr);
+  ASSERT_TRUE(root->is_dict());
+  EXPECT_EQ(root->DictSize(), 7u);
+  EXPECT_EQ(root->FindIntKey("i"), 8);  // the last duplicate wins
+  EXPECT_EQ(root->FindIntKey("d"), std::nullopt);
+  EXPECT_EQ(root->FindIntKey("s"), std::nullopt);
+  EXPECT_EQ(root->FindIntKey("b"), std::nullopt);
+  EXPECT_EQ(root->FindIntKey("n"), std::nullopt);
+  EXPECT_EQ(root->FindBoolKey("b"), false);
+  EXPECT_EQ(root->FindBoolKey("i"), std::nullopt);
+  ASSERT_NE(root->FindStringKey("s"), nullptr);
+  EXPECT_EQ(*root->FindStringKey("s"), "x");
+  EXPECT_EQ(root->FindStringKey("o"), nullptr);
+  EXPECT_EQ(root->FindStringKey("missing"), nullptr);
+  ASSERT_NE(root->Find("n"), nullptr);
+  EXPECT_TRUE(root->Find("n")->is_none());
+  EXPECT_TRUE(root->Find("o")->is_dict());
+  EXPECT_TRUE(root->Find("l")->is_list());
+
+  const Value list = *JSONReader::Read(R"(["i"])", JSON_PARSE_RFC);
+  EXPECT_EQ(list.Find("i"), nullptr);
+  EXPECT_EQ(list.FindIntKey("i"), std::nullopt);
+  EXPECT_EQ(list.FindStringKey("i"), nullptr);
+  EXPECT_EQ(Value(3).GetString(), "");
+}
+
+class JSONFileTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<Value> Read(const FilePath& path, int* code,
+                              std::string* message) {
+    JSONFileValueDeserializer deserializer(path, kExt);
+    return deserializer.Deserialize(code, message);
+  }
+  testing_util::ScopedTempDir dir_;
+};
+
+TEST_F(JSONFileTest, ReadsAndParses) {
+  const FilePath path = dir_.path().Append(L"launcher_config.json");
+  ASSERT_TRUE(testing_util::WriteStringToFile(
+      path, "\xEF\xBB\xBF{\"app_name\": \"app\" // name\n}"));
+  int code = 0;
+  std::string message;
+  const auto value = Read(path, &code, &message);
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(*value->FindStringKey("app_name"), "app");
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(message, "");
+}
+
+TEST_F(JSONFileTest, ReadFailuresAndParseFailures) {
+  const FilePath missing = dir_.path().Append(L"missing.json");
+  const FilePath no_folder = dir_.path().Append(L"none").Append(L"x.json");
+  const FilePath folder = dir_.path().Append(L"folder.json");
+  ASSERT_TRUE(::CreateDirectoryW(folder.value().c_str(), nullptr));
+  const FilePath empty = dir_.path().Append(L"empty.json");
+  ASSERT_TRUE(testing_util::WriteStringToFile(empty, ""));
+  const FilePath trailing = dir_.path().Append(L"trailing.json");
+  ASSERT_TRUE(testing_util::WriteStringToFile(trailing, "{\"a\":1,\n}"));
+  const FilePath locked = dir_.path().Append(L"locked.json");
+  ASSERT_TRUE(testing_util::WriteStringToFile(locked, "{}"));
+  HANDLE exclusive = ::CreateFileW(locked.value().c_str(), GENERIC_READ, 0,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(exclusive, INVALID_HANDLE_VALUE);
+
+  const struct {
+    const char* name;
+    FilePath path;
+    int code;
+    std::string message;
+  } cases[] = {
+      {"Missing", missing, 1003, "File doesn't exist."},
+      {"MissingFolder", no_folder, 1003, "File doesn't exist."},
+      {"Folder", folder, 1000, "Access denied."},
+      {"OpenedExclusively", locked, 1002, "File locked."},
+      {"Empty", empty, 1, "Line: 1, column: 1, Unexpected token."},
+      {"TrailingComma", trailing, 1,
+       "Line: 1, column: 7, Trailing comma not allowed."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int code = 0;
+    std::string message;
+    EXPECT_EQ(Read(c.path, &code, &message), nullptr);
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(message, c.message);
+  }
+  ::CloseHandle(exclusive);
+}
+
+}  // namespace
+}  // namespace base

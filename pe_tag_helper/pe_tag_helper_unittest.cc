@@ -1,0 +1,250 @@
+// The tag reader over small files on disk, with the exact lines it logs.
+#include "pe_tag_helper/pe_tag_helper.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/logging.h"
+#include "base/strings/utf_string_conversions.h"
+#include "testing/tag_stamper.h"
+#include "testing/test_util.h"
+
+namespace {
+
+using testing_util::MakeTag;
+using testing_util::ScopedTempDir;
+using testing_util::TagLayout;
+using testing_util::WriteStringToFile;
+
+// Every line logged while a LogCapture lives: "file: message".
+std::vector<std::string>* g_lines = nullptr;
+
+bool CaptureLine(logging::LogSeverity severity, const char* file, int,
+                 size_t message_start, const std::string& str) {
+  std::string message = str.substr(message_start);
+  while (!message.empty() && message.back() == '\n') message.pop_back();
+  const std::string path = file;
+  const std::string name = path.substr(path.find_last_of("/\\") + 1);
+  g_lines->push_back(name + (severity == logging::LOGGING_ERROR ? " E: " : " I: ") +
+                     message);
+  return true;
+}
+
+class LogCapture {
+ public:
+  LogCapture() {
+    g_lines = &lines_;
+    logging::SetLogMessageHandler(&CaptureLine);
+  }
+  ~LogCapture() {
+    logging::SetLogMessageHandler(nullptr);
+    g_lines = nullptr;
+  }
+  const std::vector<std::string>& lines() const { return lines_; }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+std::string Logged(const std::string& message) {
+  return "pe_tag_helper.cc E: " + message;
+}
+
+// Bytes standing in for an executable image in front of the tag.
+const std::string kImage = std::string("MZ\x90\0\3\0\0\0", 8) + std::string(56, 'x');
+
+std::string Le32(uint32_t value) {
+  std::string bytes;
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(value >> (8 * i)));
+  return bytes;
+}
+
+struct TagCase {
+  const char* name;
+  std::string file;
+  bool found;
+  std::string text;
+  std::vector<std::string> lines;
+};
+
+std::vector<TagCase> TagCases() {
+  const std::string wrong_prefix =
+      MakeTag("{}", TagLayout{"Korvander-PE-Tag-", 1, std::nullopt});
+  const std::string image_no_tag = kImage + "tail";  // "tail" as a length
+  const uint32_t tail_length = 0x6c696174;
+  std::vector<TagCase> cases = {
+      {"LengthZero", kImage + Le32(0), false, "", {Logged("tag length is zero")}},
+      {"NoTagLengthBeyondFile", image_no_tag, false, "",
+       {Logged("pe tag whole length is" + std::to_string(tail_length)),
+        Logged("offset is out of range. offset=" +
+               std::to_string(0ull - (tail_length - image_no_tag.size())) +
+               ", typesize=1, bufsize=" + std::to_string(image_no_tag.size())),
+        Logged("fail to get tag from pe format")}},
+      {"LengthBeyondFile", kImage + Le32(1000), false, "",
+       {Logged("pe tag whole length is1000"),
+        Logged("offset is out of range. offset=" +
+               std::to_string(0ull - (1000 - (kImage.size() + 4))) +
+               ", typesize=1, bufsize=" + std::to_string(kImage.size() + 4)),
+        Logged("fail to get tag from pe format")}},
+      {"LengthIsFileSize", kImage + Le32(static_cast<uint32_t>(kImage.size() + 4)),
+       false, "",
+       {Logged("pe tag whole length is68"), Logged("tag prefix mismatch")}},
+      {"LengthIsFileSizePlusOne",
+       kImage + Le32(static_cast<uint32_t>(kImage.size() + 5)), false, "",
+       {Logged("pe tag whole length is69"),
+        Logged("offset is out of range. offset=18446744073709551615, "
+               "typesize=1, bufsize=68"),
+        Logged("fail to get tag from pe format")}},
+      {"ThreeByteFile", "abc", false, "",
+       {Logged("offset is out of range. offset=18446744073709551615, "
+               "typesize=4, bufsize=3")}},
+      {"EmptyFile", "", false, "",
+       {Logged("offset is out of range. offset=18446744073709551612, "
+               "typesize=4, bufsize=0")}},
+      {"LengthShorterThanPrefix", kImage + Le32(8), false, "",
+       {Logged("pe tag whole length is8"), Logged("tag prefix mismatch")}},
+      {"PrefixMismatch", kImage + wrong_prefix, false, "",
+       {Logged("pe tag whole length is24"), Logged("tag prefix mismatch")}},
+      {"Found", kImage + MakeTag(R"({"app_id":7})"), true, R"({"app_id":7})",
+       {Logged("pe tag whole length is34")}},
+      {"PrefixThenNul", kImage + MakeTag(""), true, "",
+       {Logged("pe tag whole length is22")}},
+      {"ExtraNuls", kImage + MakeTag("{}", TagLayout{kPeTagPrefix, 6, std::nullopt}),
+       true, "{}", {Logged("pe tag whole length is29")}},
+      // The text runs into the length field (23 = 0x17) up to its first 0.
+      {"NoTerminator", kImage + MakeTag("{}", TagLayout{kPeTagPrefix, 0, std::nullopt}),
+       true, "{}\x17", {Logged("pe tag whole length is23")}},
+      {"NulInsideText", kImage + MakeTag(std::string("{}\0{\"a\":1}", 10)), true,
+       "{}", {Logged("pe tag whole length is32")}},
+      {"TagIsWholeFile", MakeTag("{}"), true, "{}",
+       {Logged("pe tag whole length is24")}},
+      {"TwoTagsLastWins",
+       kImage + MakeTag(R"({"first":1})") + MakeTag(R"({"second":2})"), true,
+       R"({"second":2})", {Logged("pe tag whole length is34")}},
+      {"NotJsonHandedOutAsIs", kImage + MakeTag("not json \xff"), true,
+       "not json \xff", {Logged("pe tag whole length is32")}},
+  };
+  return cases;
+}
+
+TEST(PeTagHelperTest, ReadsTagsFromFiles) {
+  ScopedTempDir dir;
+  for (const TagCase& c : TagCases()) {
+    SCOPED_TRACE(c.name);
+    const base::FilePath path = dir.path().Append(base::UTF8ToWide(c.name));
+    ASSERT_TRUE(WriteStringToFile(path, c.file));
+    std::string tag = "unchanged";
+    bool found = false;
+    LogCapture capture;
+    {
+      PeTagHelper helper(kPeTagPrefix);
+      found = helper.GetTag(path.value(), &tag);
+    }
+    EXPECT_EQ(found, c.found);
+    EXPECT_EQ(tag, c.found ? c.text : "unchanged");
+    EXPECT_EQ(capture.lines(), c.lines);
+  }
+}
+
+TEST(PeTagHelperTest, MissingFileLogsItsPath) {
+  ScopedTempDir dir;
+  const base::FilePath path = dir.path().Append(L"missing_\u00e9\u20ac.exe");
+  LogCapture capture;
+  PeTagHelper helper(kPeTagPrefix);
+  std::string tag = "unchanged";
+  EXPECT_FALSE(helper.GetTag(path.value(), &tag));
+  EXPECT_EQ(tag, "unchanged");
+  EXPECT_EQ(capture.lines(),
+            std::vector<std::string>{
+                Logged("fail to read file:" + base::WideToUTF8(path.value()))});
+}
+
+TEST(PeTagHelperTest, EmptyPathCannotBeRead) {
+  LogCapture capture;
+  PeTagHelper helper(kPeTagPrefix);
+  std::string tag;
+  EXPECT_FALSE(helper.GetTag(L"", &tag));
+  EXPECT_EQ(capture.lines(),
+            std::vector<std::string>{Logged("fail to read file:")});
+}
+
+// A folder and file name outside ASCII open like any other path.
+TEST(PeTagHelperTest, PathOutsideAscii) {
+  ScopedTempDir dir;
+  const base::FilePath folder = dir.path().Append(L"\u0441\u0442\u043e\u0432");
+  ASSERT_TRUE(::CreateDirectoryW(folder.value().c_str(), nullptr));
+  const base::FilePath path = folder.Append(L"\u542f\u52a8\u5668_\u00e9.exe");
+  ASSERT_TRUE(WriteStringToFile(path, kImage + MakeTag(R"({"oversea":true})")));
+  LogCapture capture;
+  PeTagHelper helper(kPeTagPrefix);
+  std::string tag;
+  EXPECT_TRUE(helper.GetTag(path.value(), &tag));
+  EXPECT_EQ(tag, R"({"oversea":true})");
+}
+
+// Nothing is cached: each lookup reads the file as it is now.
+TEST(PeTagHelperTest, EachLookupReadsTheFileAgain) {
+  ScopedTempDir dir;
+  const base::FilePath path = dir.path().Append(L"app.exe");
+  ASSERT_TRUE(WriteStringToFile(path, kImage + MakeTag("{\"n\":1}")));
+  LogCapture capture;
+  PeTagHelper helper(kPeTagPrefix);
+  std::string tag;
+  ASSERT_TRUE(helper.GetTag(path.value(), &tag));
+  EXPECT_EQ(tag, "{\"n\":1}");
+  ASSERT_TRUE(testing_util::AppendTag(path, "{\"n\":2}"));
+  ASSERT_TRUE(helper.GetTag(path.value(), &tag));
+  EXPECT_EQ(tag, "{\"n\":2}");
+}
+
+// The running executable can be read while it runs, and the built launcher
+// stamped by the test helper carries its tag.
+TEST(PeTagHelperTest, RunningAndStampedExecutables) {
+  wchar_t self[MAX_PATH] = {};
+  ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+  LogCapture capture;
+  {
+    PeTagHelper helper(kPeTagPrefix);
+    std::string tag;
+    EXPECT_FALSE(helper.GetTag(self, &tag));
+    EXPECT_FALSE(capture.lines().empty());
+  }
+  ScopedTempDir dir;
+  base::FilePath launcher;
+  ASSERT_TRUE(testing_util::StampLauncherCopy(dir.path(), R"({"app_id":5})",
+                                              {}, &launcher));
+  PeTagHelper helper(kPeTagPrefix);
+  std::string tag;
+  EXPECT_TRUE(helper.GetTag(launcher.value(), &tag));
+  EXPECT_EQ(tag, R"({"app_id":5})");
+}
+
+TEST(PeTagHelperTest, GetDataAtBoundsAreExact) {
+  ScopedTempDir dir;
+  const base::FilePath path = dir.path().Append(L"eight.bin");
+  ASSERT_TRUE(WriteStringToFile(path, "01234567"));
+  PeTagHelper helper(kPeTagPrefix);
+  ASSERT_EQ(helper.ReadFile(path.value()), 0);
+  LogCapture capture;
+  const char* last = helper.GetDataAt<char>(7, 0);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(*last, '7');
+  EXPECT_NE(helper.GetDataAt<uint32_t>(2, 2), nullptr);
+  EXPECT_TRUE(capture.lines().empty());
+  EXPECT_EQ(helper.GetDataAt<char>(8, 0), nullptr);
+  EXPECT_EQ(helper.GetDataAt<uint32_t>(3, 2), nullptr);
+  // A sum beyond 64 bits is out of range, never wrapped to a small offset.
+  EXPECT_EQ(helper.GetDataAt<char>(~0ull, 2), nullptr);
+  EXPECT_EQ(helper.GetDataAt<uint32_t>(~0ull - 2, 0), nullptr);
+  EXPECT_EQ(capture.lines(),
+            (std::vector<std::string>{
+                Logged("offset is out of range. offset=8, typesize=1, bufsize=8"),
+                Logged("offset is out of range. offset=5, typesize=4, bufsize=8"),
+                Logged("offset is out of range. offset=1, typesize=1, bufsize=8"),
+                Logged("offset is out of range. offset=18446744073709551613, "
+                       "typesize=4, bufsize=8")}));
+}
+
+}  // namespace
