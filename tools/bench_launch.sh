@@ -26,11 +26,18 @@ mkdir -p "$work/1.0.0"
 cp "$bin/bench_app.exe" "$work/1.0.0/app.exe"
 cp "$bin/bench_create_process.exe" "$work/"
 printf '{"app_name":"app","cur_path":"1.0.0"}' >"$work/launcher_config.json"
-# A tagged launcher, as installed: prefix, JSON, NUL, then the little-endian
-# length of all of it including the length field.
+# A tagged launcher, as installed, with every key of the launch constants:
+# prefix, JSON, NUL, then the little-endian length of all of it including
+# the length field.
 python3 - "$bin/stovrel_launcher.exe" "$work/stovrel_launcher.exe" <<'PY'
-import struct, sys
-body = b'Korvander-PE-Tag={"app_id":1}\0'
+import json, struct, sys
+tag = {"app_id": 1, "aumid": "Stovrel.App", "report_crash": False,
+       "reg_uninst_rootkey": 0, "reg_uninst_subkey": "Software\\Stovrel",
+       "crash_reporter_app_id": 1, "crash_reporter_app_name": "stovrel",
+       "oversea": False, "download_page": "https://example.invalid/download",
+       "msg_title": "Error", "msg_btn_ok": "Ok", "msg_btn_cancel": "Cancel",
+       "msg_error_hint": "Error: ", "msg_download_hint": ""}
+body = b'Korvander-PE-Tag=' + json.dumps(tag).encode() + b'\0'
 data = open(sys.argv[1], 'rb').read()
 open(sys.argv[2], 'wb').write(data + body + struct.pack('<I', len(body) + 4))
 PY
