@@ -10,6 +10,7 @@
 #include "base/process/launch.h"
 #include "base/strings/utf_string_conversions.h"
 #include "testing/message_box_watcher.h"
+#include "testing/tag_stamper.h"
 #include "testing/test_util.h"
 
 namespace {
@@ -257,6 +258,36 @@ TEST_F(LauncherRunTest, BadConfigurationShowsItsMessageAndStartsNothing) {
         << base::WideToUTF8(boxes[0].text);
     EXPECT_FALSE(EverRan(MainExe()));
     EXPECT_FALSE(EverRan(TrayExe()));
+  }
+}
+
+// The whole text of the box, with the texts of the launcher's tag.
+TEST_F(LauncherRunTest, DialogCarriesTheTaggedTexts) {
+  const struct {
+    const char* name;
+    bool with_config;
+    const wchar_t* text;
+  } cases[] = {
+      {"configuration missing", false,
+       L"Problem: File doesn't exist.\nGet it again."},
+      {"main missing", true, L"Problem: Program not found!\nGet it again."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewInstall();
+    ASSERT_TRUE(testing_util::StampLauncherCopy(
+        install_,
+        R"({"msg_title": "Stovrel", "msg_error_hint": "Problem: ",
+            "msg_download_hint": "Get it again.", "msg_btn_ok": "Download",
+            "msg_btn_cancel": "Close"})"));
+    if (c.with_config) WriteSimpleConfig();
+    std::vector<SeenMessageBox> boxes;
+    EXPECT_EQ(RunLauncher({}, &boxes), 0u);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, c.text);
+    EXPECT_EQ(boxes[0].caption, L"Stovrel");
+    EXPECT_EQ(boxes[0].ok_caption, L"Download");
+    EXPECT_EQ(boxes[0].cancel_caption, L"Close");
   }
 }
 
