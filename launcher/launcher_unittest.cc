@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/command_line.h"
 #include "base/path_service.h"
 #include "base/strings/utf_string_conversions.h"
 #include "testing/message_box_watcher.h"
@@ -249,20 +250,38 @@ TEST_F(LauncherTest, StartsMainAndTrayFromTheVersionDirectory) {
   ASSERT_TRUE(launcher.ReadConfig(nullptr, nullptr));
   const base::FilePath dir = launcher.GetCurrentVersionDir();
 
+  // This test program never built a process command line: the child gets
+  // nothing but its own path.
+  ASSERT_EQ(base::CommandLine::ForCurrentProcess(), nullptr);
   EXPECT_TRUE(launcher.LaunchMain(dir, false));
   std::string record = WaitForRecord(main);
-  EXPECT_NE(record.find("cwd:" + base::WideToUTF8(dir.value()) + "\n"),
-            std::string::npos) << record;
-  EXPECT_EQ(record.find("update_launch"), std::string::npos) << record;
+  EXPECT_EQ(record, "cmd:\"" + base::WideToUTF8(main.value()) + "\"\ncwd:" +
+                        base::WideToUTF8(dir.value()) + "\n");
 
+  // With one, its switches and arguments are passed on, and the new version
+  // of a switch is told so among the switches.
+  base::CommandLine::Init(0, nullptr);
+  base::CommandLine* own = base::CommandLine::ForCurrentProcess();
+  ASSERT_NE(own, nullptr);
+  // Nothing that changes a later run in this process: no start_type.
+  own->AppendSwitchNative("lang", L"de");
+  own->AppendArgNative(L"plain arg");
   launcher.auto_run = true;
   EXPECT_TRUE(launcher.LaunchTray(dir, true));
   record = WaitForRecord(tray);
-  EXPECT_NE(record.find("cwd:" + base::WideToUTF8(dir.Append(L"tray").value()) +
-                        "\n"),
-            std::string::npos) << record;
-  // The new version of a switch is told so.
-  EXPECT_NE(record.find(" --update_launch"), std::string::npos) << record;
+  const size_t cwd = record.find("\ncwd:");
+  const std::string child_cmd = record.substr(4, cwd - 4);
+  EXPECT_EQ(record.substr(cwd),
+            "\ncwd:" + base::WideToUTF8(dir.Append(L"tray").value()) + "\n");
+  const base::CommandLine child =
+      base::CommandLine::FromString(base::UTF8ToWide(child_cmd));
+  EXPECT_EQ(child.GetProgram(), tray);
+  EXPECT_EQ(child.GetSwitchValueNative("lang"), L"de");
+  EXPECT_TRUE(child.HasSwitch("update_launch"));
+  EXPECT_EQ(child.GetArgs(), std::vector<std::wstring>{L"plain arg"});
+  const size_t update = child_cmd.find(" --update_launch");
+  EXPECT_LT(child_cmd.find("--lang=de"), update) << child_cmd;
+  EXPECT_LT(update, child_cmd.find("\"plain arg\"")) << child_cmd;
 
   EXPECT_TRUE(launcher.state.error_codes.empty());
   EXPECT_TRUE(launcher.state.win_error_codes.empty());
