@@ -11,6 +11,7 @@
 
 #include "base/command_line.h"
 #include "base/path_service.h"
+#include "base/process/launch.h"
 #include "base/strings/utf_string_conversions.h"
 #include "testing/message_box_watcher.h"
 #include "testing/test_util.h"
@@ -408,6 +409,36 @@ TEST_F(LauncherTest, RunFillsTheLaunchState) {
     }
     EXPECT_EQ(watcher.Stop().size(), c.dialogs);
   }
+}
+
+// A pending update waits while the application runs: the current version
+// starts, and the run records the update as pending but not taken.
+TEST_F(LauncherTest, UpdatePendingWhileTheApplicationRuns) {
+  const std::wstring app = UniqueAppName();
+  const base::FilePath running = InstallApp(L"elsewhere\\" + app + L".exe");
+  base::CommandLine stay(running);
+  stay.AppendSwitchNative("stay_alive_ms", L"60000");
+  base::Process app_process = base::LaunchProcess(stay, base::LaunchOptions());
+  ASSERT_TRUE(app_process.IsValid());
+  const base::FilePath current = InstallApp(L"1\\" + app + L".exe");
+  WriteConfig("{\"app_name\": \"" + base::WideToUTF8(app) +
+              "\", \"cur_path\": \"1\", \"need_update\": true, "
+              "\"new_path\": \"2\", \"installer_path\": \"setup.exe\"}");
+
+  Launcher launcher;
+  launcher.Run();
+  ::TerminateProcess(app_process.Handle(), 0);
+
+  const LaunchState& s = launcher.state;
+  EXPECT_TRUE(s.is_init_success);
+  EXPECT_TRUE(s.need_update);
+  EXPECT_FALSE(s.is_update);
+  EXPECT_TRUE(s.is_launch_success);
+  EXPECT_FALSE(s.is_update_success);
+  EXPECT_TRUE(s.error_codes.empty());
+  EXPECT_EQ(s.cur_app_version, L"1");
+  EXPECT_EQ(s.new_app_version, L"2");
+  EXPECT_FALSE(WaitForRecord(current).empty());
 }
 
 }  // namespace
