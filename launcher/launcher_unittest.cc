@@ -411,6 +411,24 @@ TEST_F(LauncherTest, RunFillsTheLaunchState) {
   }
 }
 
+// Names beyond what Windows takes: no mutex (the run goes on unguarded) and
+// a start that fails like any other.
+TEST_F(LauncherTest, OverlongApplicationNameFailsLikeAMissingProgram) {
+  WriteConfig("{\"app_name\": \"" + std::string(40000, 'a') +
+              "\", \"cur_path\": \"1\"}");
+  MessageBoxWatcher watcher;
+  Launcher launcher;
+  launcher.Run();
+  const LaunchState& s = launcher.state;
+  EXPECT_TRUE(s.is_init_success);
+  EXPECT_FALSE(s.is_launch_success);
+  EXPECT_EQ(s.error_codes, (std::vector<int32_t>{2001, 2000}));
+  EXPECT_EQ(s.win_error_codes.size(), 1u);
+  const std::vector<SeenMessageBox> boxes = watcher.Stop();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find(L"Program not found!"), std::wstring::npos);
+}
+
 // A pending update waits while the application runs: the current version
 // starts, and the run records the update as pending but not taken.
 TEST_F(LauncherTest, UpdatePendingWhileTheApplicationRuns) {
