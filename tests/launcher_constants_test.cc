@@ -1,0 +1,144 @@
+// The launch constants as the real launcher logs them: a tagged copy of
+// stovrel_launcher.exe run with "--enable_log".
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "testing/tag_stamper.h"
+#include "testing/test_util.h"
+
+namespace {
+
+using testing_util::ScopedTempDir;
+
+struct LogLine {
+  std::string severity;
+  std::string file;
+  std::string message;
+};
+
+// Runs a copy of the launcher (stamped with tag unless it is null) and
+// returns the lines of its log file.
+std::vector<LogLine> RunLauncher(const char* tag) {
+  ScopedTempDir dir;
+  base::FilePath launcher = dir.path().Append(L"stovrel_launcher.exe");
+  if (tag) {
+    EXPECT_TRUE(testing_util::StampLauncherCopy(dir.path(), tag, {}, &launcher));
+  } else {
+    EXPECT_TRUE(testing_util::CopyFileTo(
+        testing_util::BinDir().Append(L"stovrel_launcher.exe"), launcher));
+  }
+  // A complete installation, so that no error dialog waits for a user; the
+  // application name is the test's own, as parallel launchers of one name
+  // exclude each other.
+  const std::string app =
+      std::string("app_") +
+      ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  EXPECT_TRUE(testing_util::WriteStringToFile(
+      dir.path().Append(L"launcher_config.json"),
+      "{\"app_name\": \"" + app + "\", \"cur_path\": \"1\"}"));
+  EXPECT_TRUE(testing_util::CreateDirectories(dir.path().Append(L"1")));
+  EXPECT_TRUE(testing_util::CopyFileTo(
+      testing_util::BinDir().Append(L"testapp.exe"),
+      dir.path().Append(L"1").Append(std::wstring(app.begin(), app.end()) +
+                                     L".exe")));
+  const auto result = testing_util::RunProcess(
+      L"\"" + launcher.value() + L"\" --enable_log", dir.path());
+  EXPECT_TRUE(result.started);
+  EXPECT_EQ(result.exit_code, 0u);
+  std::string text;
+  EXPECT_TRUE(testing_util::ReadFileToString(
+      dir.path().Append(L"stovrel_launcher.log"), &text));
+  std::vector<LogLine> lines;
+  const std::regex line_format(
+      R"(\[\d{4}/\d{6}\.\d{3}:([A-Z]+):([a-z_]+\.cc)\(\d+\)\] ([^\n]*)\n)");
+  for (std::sregex_iterator it(text.begin(), text.end(), line_format), end;
+       it != end; ++it) {
+    lines.push_back({(*it)[1], (*it)[2], (*it)[3]});
+  }
+  return lines;
+}
+
+// The messages that one source file logged, checked to be errors.
+std::vector<std::string> MessagesFrom(const std::vector<LogLine>& lines,
+                                      const std::string& file) {
+  std::vector<std::string> messages;
+  for (const LogLine& line : lines) {
+    if (line.file != file) continue;
+    EXPECT_EQ(line.severity, "ERROR") << line.message;
+    messages.push_back(line.message);
+  }
+  return messages;
+}
+
+const std::vector<std::string> kAllMissing = {
+    "Launcher pe parser cant find int key: app_id",
+    "Launcher pe parser cant find str key: aumid",
+    "Launcher pe parser cant find bool key: report_crash",
+    "Launcher pe parser cant find int key: reg_uninst_rootkey",
+    "Launcher pe parser cant find str key: reg_uninst_subkey",
+    "Launcher pe parser cant find int key: crash_reporter_app_id",
+    "Launcher pe parser cant find str key: crash_reporter_app_name",
+    "Launcher pe parser cant find bool key: oversea",
+    "Launcher pe parser cant find str key: download_page",
+    "Launcher pe parser cant find str key: msg_title",
+    "Launcher pe parser cant find str key: msg_btn_ok",
+    "Launcher pe parser cant find str key: msg_btn_cancel",
+    "Launcher pe parser cant find str key: msg_error_hint",
+    "Launcher pe parser cant find str key: msg_download_hint",
+};
+
+TEST(LauncherConstantsTest, NoTagFallsBackToDefaults) {
+  const auto lines = RunLauncher(nullptr);
+  EXPECT_EQ(MessagesFrom(lines, "launcher_constants.cc"),
+            std::vector<std::string>{
+                "Get pe tag failed, init by default constants!"});
+  // The built file's own tail decides which of the reader's lines come
+  // first; a tag is never found.
+  const auto tag_lines = MessagesFrom(lines, "pe_tag_helper.cc");
+  ASSERT_FALSE(tag_lines.empty());
+}
+
+TEST(LauncherConstantsTest, EmptyObjectLogsEveryKeyInOrder) {
+  const auto lines = RunLauncher("{}");
+  EXPECT_EQ(MessagesFrom(lines, "pe_tag_helper.cc"),
+            std::vector<std::string>{"pe tag whole length is24"});
+  EXPECT_EQ(MessagesFrom(lines, "launcher_constants.cc"), kAllMissing);
+}
+
+TEST(LauncherConstantsTest, OverseaOnlyLogsThirteenKeys) {
+  std::vector<std::string> expected = kAllMissing;
+  expected.erase(expected.begin() + 7);  // oversea
+  const auto lines = RunLauncher("{\"oversea\": true}");
+  EXPECT_EQ(MessagesFrom(lines, "launcher_constants.cc"), expected);
+}
+
+TEST(LauncherConstantsTest, BrokenJsonFallsBackWithItsError) {
+  // A comment between the last comma and the brace still leaves it trailing.
+  const auto lines = RunLauncher("{\n  \"app_id\": 3,\n  // last\n}");
+  EXPECT_EQ(MessagesFrom(lines, "launcher_constants.cc"),
+            (std::vector<std::string>{
+                "Pe tag info deserialize error code: 1, msg: Line: 2, column: "
+                "14, Trailing comma not allowed.",
+                "Parse pe tag info failed, init by default constants!"}));
+}
+
+TEST(LauncherConstantsTest, CompleteTagLogsOnlyItsLength) {
+  const char tag[] =
+      R"({"app_id": 9, "aumid": "Stovrel.App", "report_crash": false,
+          "reg_uninst_rootkey": 0, "reg_uninst_subkey": "Software\\X",
+          "crash_reporter_app_id": 1, "crash_reporter_app_name": "c",
+          "oversea": false, "download_page": "https://example.test",
+          "msg_title": "T", "msg_btn_ok": "O", "msg_btn_cancel": "C",
+          "msg_error_hint": "E", "msg_download_hint": "D"})";
+  const auto lines = RunLauncher(tag);
+  EXPECT_EQ(MessagesFrom(lines, "launcher_constants.cc"),
+            std::vector<std::string>{});
+  EXPECT_EQ(MessagesFrom(lines, "pe_tag_helper.cc"),
+            std::vector<std::string>{"pe tag whole length is" +
+                                     std::to_string(17 + sizeof(tag) - 1 + 1 + 4)});
+}
+
+}  // namespace
