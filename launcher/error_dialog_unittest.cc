@@ -20,6 +20,9 @@ using testing_util::ReadFileToString;
 using testing_util::ScopedTempDir;
 using testing_util::WaitFor;
 
+// Generous: a loaded machine can take seconds to start a Wine process.
+constexpr DWORD kPatienceMs = 30000;
+
 // The message box's text control.
 constexpr int kBoxTextId = 0xFFFF;
 
@@ -95,19 +98,26 @@ class ErrorDialogTest : public ::testing::Test {
     ::CloseHandle(info.hThread);
     process_ = info.hProcess;
     FindBoxArgs args = {info.dwProcessId, nullptr};
-    ASSERT_TRUE(WaitFor([&] {
-      ::EnumWindows(FindBoxOfProcess, reinterpret_cast<LPARAM>(&args));
-      return args.box != nullptr;
-    })) << "no message box appeared";
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          ::EnumWindows(FindBoxOfProcess, reinterpret_cast<LPARAM>(&args));
+          return args.box != nullptr;
+        },
+        kPatienceMs))
+        << "no message box appeared";
     box_ = args.box;
   }
 
-  // The hook renames the buttons as the box is activated, a moment after it
-  // becomes visible; waits for the expected captions, then says what is shown.
+  // The hook renames the buttons as the box is activated, which need not come
+  // before it is visible; waits for the expected captions, then says what is
+  // shown.
   void ExpectButtons(const std::wstring& ok, const std::wstring& cancel) {
-    WaitFor([&] {
-      return ItemText(box_, IDOK) == ok && ItemText(box_, IDCANCEL) == cancel;
-    });
+    WaitFor(
+        [&] {
+          return ItemText(box_, IDOK) == ok && ItemText(box_, IDCANCEL) == cancel;
+        },
+        kPatienceMs);
+    ASSERT_TRUE(::IsWindow(box_)) << "the box was closed by someone else";
     EXPECT_EQ(ItemText(box_, IDOK), ok);
     EXPECT_EQ(ItemText(box_, IDCANCEL), cancel);
   }
@@ -120,7 +130,7 @@ class ErrorDialogTest : public ::testing::Test {
 
   void Answer(UINT message, WPARAM wparam, LPARAM lparam) {
     ASSERT_TRUE(::PostMessageW(box_, message, wparam, lparam));
-    ASSERT_EQ(::WaitForSingleObject(process_, 10000), WAIT_OBJECT_0);
+    ASSERT_EQ(::WaitForSingleObject(process_, kPatienceMs), WAIT_OBJECT_0);
     DWORD exit_code = 1;
     ::GetExitCodeProcess(process_, &exit_code);
     EXPECT_EQ(exit_code, 0u);
@@ -157,6 +167,8 @@ TEST_F(ErrorDialogTest, DefaultTextsWithoutTag) {
   EXPECT_EQ(ItemText(box_, kBoxTextId), L"Error: Config info invalid!\n");
   EXPECT_EQ(WindowText(box_), L"Error");
   ExpectButtons(L"Ok", L"Cancel");
+  // Enter confirms.
+  EXPECT_EQ(LOWORD(::SendMessageW(box_, DM_GETDEFID, 0, 0)), IDOK);
   Press(IDOK);
 }
 
@@ -209,7 +221,7 @@ TEST_F(ErrorDialogTest, OkOpensDownloadPageThroughShell) {
   ASSERT_NO_FATAL_FAILURE(StampTag(""));
   ASSERT_NO_FATAL_FAILURE(Show(L"Program failed to start!"));
   Press(IDOK);
-  ASSERT_TRUE(WaitFor([&] { return PageOpened(); }))
+  ASSERT_TRUE(WaitFor([&] { return PageOpened(); }, kPatienceMs))
       << "the download page was not opened";
   std::string command_line;
   ASSERT_TRUE(ReadFileToString(PageRecord(), &command_line));

@@ -6,7 +6,8 @@
 // baseline) to the application's first instruction in main, both read from
 // the performance counter, which all processes share.
 //
-// Usage: bench_launch_driver <pairs> <launcher.exe> <baseline.exe> <app.exe>
+// Usage: bench_launch_driver <rounds> <app.exe> <launcher.exe> <baseline.exe>
+//            [<baseline with the launcher's imports.exe>]
 #include <windows.h>
 
 #include <algorithm>
@@ -54,8 +55,8 @@ Run TimeOne(const std::wstring& command_line, const std::wstring& record) {
   // Detached, as when started from the desktop: no console to write to.
   if (!::CreateProcessW(nullptr, text.data(), nullptr, nullptr, FALSE,
                         DETACHED_PROCESS, nullptr, nullptr, &startup, &info)) {
-    std::fprintf(stderr, "cannot start: %ls (error %lu)\n", command_line.c_str(),
-                 ::GetLastError());
+    std::printf("cannot start: %ls (error %lu)\n", command_line.c_str(),
+                ::GetLastError());
     return run;
   }
   ::CloseHandle(info.hThread);
@@ -70,8 +71,7 @@ Run TimeOne(const std::wstring& command_line, const std::wstring& record) {
   ::QueryPerformanceCounter(&after);
   ::CloseHandle(info.hProcess);
   if (app_start == 0) {
-    std::fprintf(stderr, "the application did not start: %ls\n",
-                 command_line.c_str());
+    std::printf("the application did not start: %ls\n", command_line.c_str());
     return run;
   }
   run.ok = true;
@@ -91,49 +91,66 @@ double Median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+struct Contender {
+  const char* name;
+  std::wstring command_line;
+  std::vector<double> start_ms;
+  std::vector<double> whole_ms;
+};
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 5) {
+  if (argc != 5 && argc != 6) {
     std::fprintf(stderr,
-                 "usage: bench_launch_driver <pairs> <launcher.exe> "
-                 "<baseline.exe> <app.exe>\n");
+                 "usage: bench_launch_driver <rounds> <app.exe> <launcher.exe> "
+                 "<baseline.exe> [<baseline with the launcher's imports.exe>]\n");
     return 2;
   }
-  const int pairs = _wtoi(argv[1]);
-  const std::wstring launcher = L"\"" + std::wstring(argv[2]) + L"\"";
-  const std::wstring baseline =
-      L"\"" + std::wstring(argv[3]) + L"\" \"" + argv[4] + L"\"";
-  const std::wstring record = std::wstring(argv[4]) + L".start";
+  const int rounds = _wtoi(argv[1]);
+  const std::wstring app = argv[2];
+  const std::wstring record = app + L".start";
+  std::vector<Contender> contenders;
+  contenders.push_back({"launcher", L"\"" + std::wstring(argv[3]) + L"\"", {}, {}});
+  contenders.push_back(
+      {"baseline", L"\"" + std::wstring(argv[4]) + L"\" \"" + app + L"\"", {}, {}});
+  if (argc == 6) {
+    contenders.push_back({"baseline+shell32+user32", L"\"" + std::wstring(argv[5]) + L"\" \"" +
+                                         app + L"\"", {}, {}});
+  }
 
-  // One unmeasured start of each, so that both find the files cached.
-  if (!TimeOne(launcher, record).ok || !TimeOne(baseline, record).ok) return 1;
+  // One unmeasured start of each, so that all find the files cached.
+  for (const Contender& contender : contenders) {
+    if (!TimeOne(contender.command_line, record).ok) return 1;
+  }
 
-  std::vector<double> launcher_start, baseline_start, launcher_whole,
-      baseline_whole;
-  for (int i = 0; i < pairs; ++i) {
-    // Alternate which goes first, so drift favours neither.
-    const bool launcher_first = i % 2 == 0;
-    for (int j = 0; j < 2; ++j) {
-      const bool is_launcher = (j == 0) == launcher_first;
-      const Run run = TimeOne(is_launcher ? launcher : baseline, record);
+  const size_t n = contenders.size();
+  for (int i = 0; i < rounds; ++i) {
+    // Rotate who goes first, so drift favours none.
+    for (size_t j = 0; j < n; ++j) {
+      Contender& contender = contenders[(i + j) % n];
+      const Run run = TimeOne(contender.command_line, record);
       if (!run.ok) return 1;
-      (is_launcher ? launcher_start : baseline_start).push_back(run.start_ms);
-      (is_launcher ? launcher_whole : baseline_whole).push_back(run.whole_ms);
-      std::printf("pair %2d %-8s start %7.2f ms  whole %7.2f ms\n", i + 1,
-                  is_launcher ? "launcher" : "baseline", run.start_ms,
-                  run.whole_ms);
+      contender.start_ms.push_back(run.start_ms);
+      contender.whole_ms.push_back(run.whole_ms);
+      std::printf("round %3d %-24s start %7.2f ms  whole %7.2f ms\n", i + 1,
+                  contender.name, run.start_ms, run.whole_ms);
     }
   }
-  const double launcher_median = Median(launcher_start);
-  const double baseline_median = Median(baseline_start);
-  std::printf("\n%d interleaved pairs, medians:\n", pairs);
-  std::printf("  to application start: launcher %.2f ms, baseline %.2f ms, "
-              "ratio %.3f\n",
-              launcher_median, baseline_median, launcher_median / baseline_median);
-  std::printf("  whole program run:    launcher %.2f ms, baseline %.2f ms\n",
-              Median(launcher_whole), Median(baseline_whole));
-  std::printf("minimum to application start: launcher %.2f ms, baseline %.2f ms\n",
-              Minimum(launcher_start), Minimum(baseline_start));
+
+  std::printf("\n%d interleaved rounds, in ms:\n", rounds);
+  std::printf("  %-26s %8s  %8s  %18s\n", "", "median", "minimum",
+              "whole run median");
+  for (const Contender& contender : contenders) {
+    std::printf("  %-26s %8.2f  %8.2f  %18.2f\n", contender.name, Median(contender.start_ms), Minimum(contender.start_ms),
+                Median(contender.whole_ms));
+  }
+  const double baseline = Median(contenders[1].start_ms);
+  std::printf("ratio launcher / baseline (medians to app start): %.3f\n",
+              Median(contenders[0].start_ms) / baseline);
+  if (n == 3) {
+    std::printf("ratio baseline+shell32+user32 / baseline:         %.3f\n",
+                Median(contenders[2].start_ms) / baseline);
+  }
   return 0;
 }
