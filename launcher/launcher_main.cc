@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <shobjidl.h>
 
 #include "base/command_line.h"
 #include "base/files/file_path.h"
@@ -8,6 +9,7 @@
 #include "crash_handler/crash_handler.h"
 #include "data_reporter/launch_reporter.h"
 #include "launcher/crash_report_settings.h"
+#include "launcher/launcher.h"
 #include "launcher/launcher_constants.h"
 #include "process_support/command_line_init.h"
 
@@ -68,5 +70,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // reach the log file.
   launcher_constants::InitLaunchConstants();
   if (launcher_constants::GetReportCrash()) InitCrashHandling();
+
+  // Also for an empty id; a failure only affects taskbar grouping.
+  ::SetCurrentProcessExplicitAppUserModelID(
+      launcher_constants::GetAumid().c_str());
+
+  Launcher launcher;
+  launcher.Run();
+  // Started applications run on; the exit code never reflects the run.
   return 0;
 }
