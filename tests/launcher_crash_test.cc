@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/strings/utf_string_conversions.h"
+#include "data_reporter/launch_reporter.h"
 #include "testing/tag_stamper.h"
 #include "testing/test_util.h"
 
@@ -125,8 +126,10 @@ TEST(LauncherCrashTest, InvokeCrashReachesTheVersionsReporter) {
   EXPECT_EQ(report.at("crash_report_app_id"), "5150");
   EXPECT_EQ(report.at("crash_report_app_name"), "stovrel_shell");
   EXPECT_EQ(report.at("crash_report_app_version"), "2.3.4");
+  // The same machine gives this process the same identifier.
   const std::string device = report.at("crash_report_device_id");
   EXPECT_TRUE(std::regex_match(device, std::regex("([0-9a-f]{32})?"))) << device;
+  EXPECT_EQ(device, GetDeviceIdString());
   EXPECT_EQ(report.at("crash_report_user_id"), device);
 }
 
