@@ -15,6 +15,38 @@ void SetVariable(const wchar_t* name, const std::wstring& value) {
   ::SetEnvironmentVariableW(name, value.c_str());
 }
 
+// The executable's directory with its backslash into out (MAX_PATH units);
+// returns its length, 0 when there is none.
+size_t ExecutableDirInto(wchar_t* out) {
+  const DWORD length = ::GetModuleFileNameW(nullptr, out, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) {  // failed, or cut short
+    out[0] = L'\0';
+    return 0;
+  }
+  size_t end = length;
+  while (end > 0 && out[end - 1] != L'\\') --end;
+  out[end] = L'\0';
+  return end;
+}
+
+// reporter_dir, or the executable's directory when it is empty, then the
+// reporter's name. Built without the allocator, which may be what failed.
+// A path that does not fit could not be started anyway: false.
+bool ReporterPathInto(const std::wstring& reporter_dir, wchar_t* out) {
+  size_t length = 0;
+  if (reporter_dir.empty()) {
+    length = ExecutableDirInto(out);
+  } else {
+    if (reporter_dir.size() >= MAX_PATH) return false;
+    std::wmemcpy(out, reporter_dir.c_str(), reporter_dir.size());
+    length = reporter_dir.size();
+  }
+  const size_t name_length = sizeof(kCrashReporterExeName) / sizeof(wchar_t);
+  if (length + name_length > MAX_PATH) return false;
+  std::wmemcpy(out + length, kCrashReporterExeName, name_length);  // with NUL
+  return true;
+}
+
 }  // namespace
 
 void FormatCrashCommandLine(DWORD process_id, DWORD thread_id, HANDLE process,
@@ -39,13 +71,9 @@ DWORD CrashExitCodeFor(DWORD exception_code) {
 }
 
 std::wstring GetExecutableDir() {
-  wchar_t path[MAX_PATH] = {};
-  const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-  if (length >= MAX_PATH) return std::wstring();  // cut short
-  const std::wstring text(path, length);
-  const size_t slash = text.rfind(L'\\');
-  if (slash == std::wstring::npos) return std::wstring();
-  return text.substr(0, slash + 1);
+  wchar_t dir[MAX_PATH];
+  const size_t length = ExecutableDirInto(dir);
+  return std::wstring(dir, length);
 }
 
 void HandleCrash(EXCEPTION_POINTERS* pointers) {
@@ -86,15 +114,13 @@ void HandleCrash(EXCEPTION_POINTERS* pointers) {
              0u, static_cast<unsigned int>(code), where);
   }
 
-  std::wstring reporter =
-      config.reporter_dir.empty() ? GetExecutableDir() : config.reporter_dir;
-  reporter += kCrashReporterExeName;
-
+  wchar_t reporter[MAX_PATH];
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION child = {};
-  if (::CreateProcessW(reporter.c_str(), command_line, nullptr, nullptr, TRUE,
-                       0, nullptr, nullptr, &startup, &child)) {
+  if (ReporterPathInto(config.reporter_dir, reporter) &&
+      ::CreateProcessW(reporter, command_line, nullptr, nullptr, TRUE, 0,
+                       nullptr, nullptr, &startup, &child)) {
     ::WaitForSingleObject(event, kCrashReporterWaitMs);
     ::CloseHandle(child.hProcess);
     ::CloseHandle(child.hThread);

@@ -379,17 +379,27 @@ TEST(CrashReporterLocationTest, DirIsUsedAsGivenWithoutAddingSeparator) {
 
 TEST(CrashReporterLocationTest, MissingReporterEndsAtOnce) {
   struct {
+    const char* name;
     const char* mode;
+    std::string dir;  // appended to the folder's tray path
     DWORD exit_code;
-  } cases[] = {{"access_violation", kCrashExit}, {"out_of_memory", kOomExit}};
+  } cases[] = {
+      {"AccessViolation", "access_violation", "", kCrashExit},
+      {"OutOfMemory", "out_of_memory", "", kOomExit},
+      // Longer than any path a process can be started from.
+      {"OverlongDir", "access_violation", std::string(300, 'x') + "\\",
+       kCrashExit},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.mode);
+    SCOPED_TRACE(c.name);
     CrashFolder folder;
     const ULONGLONG start = ::GetTickCount64();
-    const auto result =
-        folder.Run(c.mode, {"install|1|a", "dir|" + folder.TrayDirArg()});
+    const auto result = folder.Run(
+        c.mode, {"install|1|a", "dir|" + folder.TrayDirArg() + c.dir});
     EXPECT_EQ(result.exit_code, c.exit_code) << std::hex << result.exit_code;
     EXPECT_LT(::GetTickCount64() - start, 20000u);
+    EXPECT_EQ(NoteValue(ReadLines(folder.Notes()), "debug").rfind("[zq_crash] ", 0),
+              0u);
   }
 }
 
