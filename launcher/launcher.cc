@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "base/command_line.h"
 #include "base/files/file_util.h"
@@ -31,14 +33,12 @@ void SetConfigInvalid(int32_t* error_code, std::string* error_message) {
 
 // A real fault rather than a C++ null dereference, which the compiler may
 // turn into some other instruction. Parameters as for a write to address 0.
-[[noreturn]] void InvokeCrash() {
+void InvokeCrash() {
   const ULONG_PTR info[2] = {1, 0};
   ::RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 2,
                    info);
-  // RaiseException does not return for a non-continuable exception.
+  // Not reached: a non-continuable exception never returns to its raiser.
   ::TerminateProcess(::GetCurrentProcess(), EXCEPTION_ACCESS_VIOLATION);
-  for (;;) {
-  }
 }
 
 }  // namespace

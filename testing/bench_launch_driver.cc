@@ -51,8 +51,9 @@ Run TimeOne(const std::wstring& command_line, const std::wstring& record) {
   PROCESS_INFORMATION info = {};
   LARGE_INTEGER before;
   ::QueryPerformanceCounter(&before);
-  if (!::CreateProcessW(nullptr, text.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &info)) {
+  // Detached, as when started from the desktop: no console to write to.
+  if (!::CreateProcessW(nullptr, text.data(), nullptr, nullptr, FALSE,
+                        DETACHED_PROCESS, nullptr, nullptr, &startup, &info)) {
     std::fprintf(stderr, "cannot start: %ls (error %lu)\n", command_line.c_str(),
                  ::GetLastError());
     return run;
@@ -78,6 +79,10 @@ Run TimeOne(const std::wstring& command_line, const std::wstring& record) {
   run.whole_ms = Milliseconds(after.QuadPart - before.QuadPart);
   ::Sleep(20);  // let the application finish exiting
   return run;
+}
+
+double Minimum(const std::vector<double>& values) {
+  return *std::min_element(values.begin(), values.end());
 }
 
 double Median(std::vector<double> values) {
@@ -128,5 +133,7 @@ int wmain(int argc, wchar_t** argv) {
               launcher_median, baseline_median, launcher_median / baseline_median);
   std::printf("  whole program run:    launcher %.2f ms, baseline %.2f ms\n",
               Median(launcher_whole), Median(baseline_whole));
+  std::printf("minimum to application start: launcher %.2f ms, baseline %.2f ms\n",
+              Minimum(launcher_start), Minimum(baseline_start));
   return 0;
 }
