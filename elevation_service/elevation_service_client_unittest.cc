@@ -155,11 +155,15 @@ TEST(RunElevatedCommandLineTest, ElevatedStartsDirectlyWithoutTheService) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // A registered service that would record a call, to see none is made.
+    // A registered service, named in the tag, that would record a call: to
+    // see that none is made.
     Installation install(nullptr);
     const base::FilePath service_record = install.dir.path().Append(L"svc.txt");
     RegisteredElevationService service(service_record, L"");
     ASSERT_TRUE(service.ok());
+    ASSERT_TRUE(testing_util::CopyAndStampTag(
+        testing_util::BinDir().Append(L"elevation_service_probe.exe"),
+        install.launcher, TagFor(service.clsid())));
     if (!c.installer_exists) {
       ASSERT_TRUE(::DeleteFileW(install.installer.value().c_str()));
     }
@@ -247,6 +251,9 @@ TEST(RunElevatedCommandLineTest, ServiceAnswersAndActivationFailures) {
        {"fail to run elevated command line, hr = -2147024891"}},
       {"SuccessWithoutProcess", L"--no_process", "0x00000000", "0", "0",
        "<missing>", true, false, {}},
+      // Taken for a handle, all bits set would be this process itself.
+      {"SuccessWithAllBitsHandle", L"--no_process=0xFFFFFFFFFFFFFFFF",
+       "0x00000000", "0", "0", "<missing>", true, false, {}},
       {"FalseCountsAsStart", L"--success=1", "0x00000001", "1", "0", "7",
        true, true, {}},
       {"ClassNotRegistered", nullptr, "0x80040154", "1", "1", "<missing>",

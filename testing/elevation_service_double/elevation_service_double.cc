@@ -9,7 +9,9 @@
 //                    "cmd=...", "caller_pid=...", and "blanket=..." with the
 //                    caller's proxy settings)
 //   --fail=<hr>      answers hr without starting anything
-//   --no_process     answers S_OK and handle 0 without starting anything
+//   --no_process[=<handle>]
+//                    answers S_OK and the handle value (default 0) without
+//                    starting anything
 //   --success=<hr>   the answer after a start (default S_OK)
 // It ends once its last object is released, or after two minutes.
 #include <windows.h>
@@ -30,6 +32,7 @@ struct Settings {
   bool fail = false;
   HRESULT fail_hr = E_FAIL;
   bool no_process = false;
+  unsigned __int64 fake_handle = 0;
   HRESULT success_hr = S_OK;
 };
 
@@ -87,6 +90,9 @@ bool ParseSettings() {
       g_settings.success_hr = ParseHresult(v);
     } else if (arg == L"--no_process") {
       g_settings.no_process = true;
+    } else if (const wchar_t* v = value_of(L"--no_process=")) {
+      g_settings.no_process = true;
+      g_settings.fake_handle = std::wcstoull(v, nullptr, 0);
     }
   }
   ::LocalFree(argv);
@@ -124,7 +130,7 @@ class Channel : public IElevatorChannel {
   HRESULT STDMETHODCALLTYPE RunCommandLine(const WCHAR* cmd_line,
                                            DWORD caller_proc_id,
                                            const ElevatorBlanket* blanket,
-                                           ULONG_PTR* proc_handle) override {
+                                           unsigned __int64* proc_handle) override {
     if (!cmd_line || !blanket || !proc_handle) return E_INVALIDARG;
     static const char* const kPrincipal[] = {"none", "default", "name"};
     const std::string blanket_text =
@@ -143,7 +149,10 @@ class Channel : public IElevatorChannel {
                  "\nblanket=" + blanket_text + "\n");
     *proc_handle = 0;
     if (g_settings.fail) return g_settings.fail_hr;
-    if (g_settings.no_process) return S_OK;
+    if (g_settings.no_process) {
+      *proc_handle = g_settings.fake_handle;
+      return S_OK;
+    }
 
     std::wstring buffer = cmd_line;
     STARTUPINFOW startup = {};

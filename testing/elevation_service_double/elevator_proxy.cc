@@ -63,8 +63,12 @@ class ElevatorClientProxy : public IElevator,
                                            DWORD caller_proc_id,
                                            ULONG_PTR* proc_handle) override {
     if (!channel_) return E_UNEXPECTED;
-    return channel_->RunCommandLine(cmd_line, caller_proc_id, &blanket_,
-                                    proc_handle);
+    if (!proc_handle) return E_POINTER;
+    unsigned __int64 handle = 0;
+    const HRESULT hr = channel_->RunCommandLine(cmd_line, caller_proc_id,
+                                                &blanket_, &handle);
+    *proc_handle = static_cast<ULONG_PTR>(handle);
+    return hr;
   }
 
   // IMarshal: only the unmarshalling side is used here.
