@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "testing/test_util.h"
+
 namespace testing_util {
 namespace {
 
@@ -29,6 +31,15 @@ BOOL CALLBACK CollectBox(HWND window, LPARAM param) {
   if (std::wstring(class_name) == L"#32770" && ::IsWindowVisible(window))
     context->boxes.push_back(window);
   return TRUE;
+}
+
+SeenMessageBox ReadBox(HWND box) {
+  SeenMessageBox seen;
+  seen.caption = WindowText(box);
+  seen.text = WindowText(::GetDlgItem(box, kMessageTextId));
+  seen.ok_caption = WindowText(::GetDlgItem(box, IDOK));
+  seen.cancel_caption = WindowText(::GetDlgItem(box, IDCANCEL));
+  return seen;
 }
 
 }  // namespace
@@ -68,11 +79,17 @@ void MessageBoxWatcher::Watch() {
                        reinterpret_cast<LPARAM>(::GetDlgItem(box, IDCANCEL)));
         continue;
       }
-      SeenMessageBox seen;
-      seen.caption = WindowText(box);
-      seen.text = WindowText(::GetDlgItem(box, kMessageTextId));
-      seen.ok_caption = WindowText(::GetDlgItem(box, IDOK));
-      seen.cancel_caption = WindowText(::GetDlgItem(box, IDCANCEL));
+      // A box can be visible a moment before its activation, when its
+      // owner's hook renames the buttons: wait for it to become active, then
+      // read until two readings agree.
+      WaitFor([box] { return ::GetForegroundWindow() == box; }, 2000);
+      SeenMessageBox seen = ReadBox(box);
+      for (int i = 0; i < 100; ++i) {
+        ::Sleep(30);
+        const SeenMessageBox again = ReadBox(box);
+        if (again == seen) break;
+        seen = again;
+      }
       {
         std::lock_guard<std::mutex> hold(lock_);
         seen_.push_back(seen);

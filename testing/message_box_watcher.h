@@ -17,6 +17,7 @@ struct SeenMessageBox {
   std::wstring text;
   std::wstring ok_caption;
   std::wstring cancel_caption;
+  bool operator==(const SeenMessageBox&) const = default;
 };
 
 // Watches, on a thread of its own, for message boxes (dialog class
