@@ -6,7 +6,6 @@
 
 #include "base/strings/utf_string_conversions.h"
 #include "data_reporter/qmr_reporter.h"
-#include "device_identity/device_id.h"
 #include "launcher/launch_state.h"
 #include "launcher/launcher_constants.h"
 
@@ -27,12 +26,6 @@ std::string CodeListText(const std::vector<Code>& codes) {
 int Flag(bool value) { return value ? 1 : 0; }
 
 }  // namespace
-
-std::string GetDeviceIdString() {
-  char buffer[kDeviceIdHexLength + 1] = {};
-  if (!GetDeviceIdHex(buffer, kDeviceIdHexLength)) return std::string();
-  return std::string(buffer);
-}
 
 std::unique_ptr<QmrReporter> CreateLaunchReporter() {
   auto reporter =

@@ -9,7 +9,16 @@ namespace base {
 std::string SysInfo::OperatingSystemVersion() {
   OSVERSIONINFOEXW info = {};
   info.dwOSVersionInfoSize = sizeof(info);
-  if (!::GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&info))) return "0.0.0";
+  // Deprecated, but the version as this process is told it is what the
+  // event reports. On failure the fields stay 0.
+#if defined(_MSC_VER)
+#pragma warning(push)
+#pragma warning(disable : 4996)
+#endif
+  ::GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&info));
+#if defined(_MSC_VER)
+#pragma warning(pop)
+#endif
 
   char text[64];
   std::snprintf(text, sizeof(text), "%d.%d.%d",
