@@ -1,11 +1,67 @@
 #include <windows.h>
 #include <imm.h>
 
-#include "process_support/command_line_init.h"
+#include <cstdint>
+#include <string>
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  ::ImmDisableIME(::GetCurrentThreadId());
+#include "base/command_line.h"
+#include "base/files/file_path.h"
+#include "base/strings/string_number_conversions.h"
+#include "base/strings/utf_string_conversions.h"
+#include "dump_courier/dump_uploader.h"
+#include "dump_courier/dump_writer.h"
+#include "process_support/command_line_init.h"
+#include "process_support/debug_log.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR cmd_line, int) {
+  ::ImmDisableIME(0);  // 0: the calling thread
   InitCommandLine();
-  // Capturing and uploading are not in this build yet: nothing is written.
-  return -1;
+  DebugLog("[dump_uploader] %s",
+           base::WideToUTF8(cmd_line ? cmd_line : L"").c_str());
+
+  // Without a process command line every switch reads as empty.
+  const base::CommandLine* command_line =
+      base::CommandLine::ForCurrentProcess();
+  auto read = [command_line](const char* name) {
+    return command_line ? command_line->GetSwitchValueASCII(name)
+                        : std::string();
+  };
+  const std::string app_id_text = read("appid");
+  const std::string device_id = read("deviceid");
+  const std::string user_id = read("userid");
+  const std::string app_version = read("app-version");
+  const std::string host = read("velquin-host");
+  const std::string pid_text = read("pid");
+  const std::string tid_text = read("tid");
+  for (const std::string* value : {&app_id_text, &device_id, &user_id,
+                                   &app_version, &host, &pid_text, &tid_text}) {
+    if (value->empty()) {
+      DebugLog("[dump_uploader] argv err");
+      return -1;
+    }
+  }
+
+  uint64_t app_id = 0;
+  uint64_t pid = 0;
+  uint64_t tid = 0;
+  if (!base::StringToUint64(app_id_text, &app_id) ||
+      !base::StringToUint64(pid_text, &pid) ||
+      !base::StringToUint64(tid_text, &tid)) {
+    DebugLog("[dump_uploader] err");
+    return -1;
+  }
+
+  // Process ids are 32 bits; the switch's higher bits are not part of it.
+  const base::FilePath path = WriteProcessDump(static_cast<uint32_t>(pid));
+  if (path.empty()) {
+    DebugLog("[dump_uploader]create dump failed");
+    return -1;
+  }
+  DebugLog("[dump_uploader]create dump %s", path.AsUTF8Unsafe().c_str());
+
+  const bool ok =
+      UploadDump(app_id, device_id, user_id, app_version, host, tid, path);
+  DebugLog("[dump_uploader]upload dump %d", ok ? 1 : 0);
+  // The dump exists: the upload's outcome does not change the exit code.
+  return 0;
 }

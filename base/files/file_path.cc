@@ -26,6 +26,8 @@ size_t FinalSeparator(const StringType& path) {
 FilePath::FilePath(std::wstring_view path)
     : path_(path.substr(0, path.find(L'\0'))) {}
 
+std::string FilePath::AsUTF8Unsafe() const { return WideToUTF8(path_); }
+
 bool FilePath::IsSeparator(CharType c) { return c == L'\\' || c == L'/'; }
 
 void FilePath::StripTrailingSeparators() {

@@ -20,6 +20,9 @@ class FilePath {
 
   const StringType& value() const { return path_; }
   bool empty() const { return path_.empty(); }
+  // The path as UTF-8; an unpaired surrogate becomes U+FFFD, so the text
+  // does not always lead back to the same file.
+  std::string AsUTF8Unsafe() const;
   static bool IsSeparator(CharType c);
 
   // The path with the last component removed ("." when none is left).

@@ -1,0 +1,16 @@
+#ifndef BASE_STRINGS_STRING_NUMBER_CONVERSIONS_H_
+#define BASE_STRINGS_STRING_NUMBER_CONVERSIONS_H_
+
+#include <cstdint>
+#include <string_view>
+
+namespace base {
+
+// Decimal digits with at most one leading '+'; nothing else is allowed, not
+// even white space. False on anything else and on a value above
+// UINT64_MAX, in which case *output is left unchanged.
+bool StringToUint64(std::string_view input, uint64_t* output);
+
+}  // namespace base
+
+#endif  // BASE_STRINGS_STRING_NUMBER_CONVERSIONS_H_

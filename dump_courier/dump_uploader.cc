@@ -1,0 +1,143 @@
+#include "dump_courier/dump_uploader.h"
+
+#include "process_support/debug_log.h"
+#include "third_party_stand_ins/velquin/velquin.h"
+
+HANDLE g_upload_event = nullptr;
+std::atomic<uint8_t> g_upload_result{0};
+
+namespace {
+
+constexpr char kProcessName[] = "electron.exe";
+constexpr char kInstanceEnvName[] = "zq_crash_reporter";
+constexpr char kTaskName[] = "browser_main_task";
+
+// Guards g_upload_event between a callback that is about to signal it and
+// the main thread closing it, so that a late callback never signals a
+// closed (and perhaps reused) handle. Only the main thread writes the
+// handle, so its own reads need no lock.
+SRWLOCK g_upload_event_lock = SRWLOCK_INIT;
+
+void CloseUploadEvent() {
+  ::AcquireSRWLockExclusive(&g_upload_event_lock);
+  if (g_upload_event) {
+    ::CloseHandle(g_upload_event);
+    g_upload_event = nullptr;
+  }
+  ::ReleaseSRWLockExclusive(&g_upload_event_lock);
+}
+
+}  // namespace
+
+void OnJankUploadResult(void* /*context*/, uint8_t result) {
+  DebugLog("[dump_uploader]result %d", static_cast<int>(result));
+  // Stored before the signal, so a main thread woken by it sees the value.
+  g_upload_result.store(result);
+  ::AcquireSRWLockShared(&g_upload_event_lock);
+  if (g_upload_event) ::SetEvent(g_upload_event);
+  ::ReleaseSRWLockShared(&g_upload_event_lock);
+}
+
+DumpUploader::DumpUploader() : wrapper_(nullptr) {}
+
+DumpUploader::~DumpUploader() { Uninit(); }
+
+bool DumpUploader::Init(uint64_t app_id, const char* process_name,
+                        const char* device_id, const char* user_id,
+                        const char* app_version, const std::string& host) {
+  process_name_ = process_name;
+  bool ok = false;
+  const char* failure = nullptr;
+  do {
+    HANDLE event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!event) break;
+    ::AcquireSRWLockExclusive(&g_upload_event_lock);
+    g_upload_event = event;
+    ::ReleaseSRWLockExclusive(&g_upload_event_lock);
+
+    wrapper_ = CreateVelquinWrapper();
+    if (!wrapper_) {
+      failure = "[dump_uploader] create velquin failed";
+      break;
+    }
+
+    velquin::VelquinGlobalEnvBuilderBase* global_env =
+        CreateVelquinGlobalEnvBuilder(app_id);
+    if (!global_env) {
+      failure = "[dump_uploader] create global env failed";
+      break;
+    }
+    velquin::VelquinGlobalEnvBuilderBase::SetIsDebug(true);
+    global_env->SetDid(device_id)
+        .SetUid(user_id)
+        .SetAppVersion(app_version)
+        .SetHost(host.c_str());
+    wrapper_->InitGlobalEnv(*global_env);
+    DestroyVelquinGlobalEnvBuilder(&global_env);
+
+    velquin::VelquinEnvBuilderBase* instance_env =
+        CreateVelquinEnvBuilder(app_id, kInstanceEnvName);
+    if (!instance_env) {
+      // The wrapper already holds the global environment; it goes anyway.
+      failure = "[dump_uploader] create env failed";
+      break;
+    }
+    instance_env->SetProcessName(process_name_.c_str());
+    wrapper_->InitInstanceEnv(*instance_env);
+    DestroyVelquinEnvBuilder(&instance_env);
+    ok = true;
+  } while (false);
+
+  if (!ok) {
+    if (failure) DebugLog("%s", failure);
+    Uninit();
+  }
+  DebugLog("[dump_uploader]velquin init ret %d", ok ? 1 : 0);
+  return ok;
+}
+
+bool DumpUploader::Upload(const std::string& dump_path, uint64_t thread_id) {
+  if (!wrapper_) return false;
+  DebugLog("[dump_uploader]upload %s", dump_path.c_str());
+
+  velquin::JankUploadRequest request;
+  request.size = sizeof(velquin::JankUploadRequest);
+  request.callback = &OnJankUploadResult;
+  request.file_path = dump_path.c_str();
+  request.thread_id = thread_id;
+  request.reserved1 = 0;
+  request.reserved2 = -1;
+  request.reserved3 = 0;
+  request.process_name = process_name_.c_str();
+  request.reserved4 = 0;
+  request.reserved5 = 0;
+  request.reserved6 = 0;
+  request.reserved7 = 0;
+  request.task_name = kTaskName;
+  wrapper_->UploadJankFile(request);
+
+  // Signal or time-out alike: the result decides.
+  ::WaitForSingleObject(g_upload_event, kUploadWaitMs);
+  return g_upload_result.load() != 0;
+}
+
+void DumpUploader::Uninit() {
+  CloseUploadEvent();
+  if (wrapper_) {
+    DestroyVelquinWrapper(&wrapper_);
+    wrapper_ = nullptr;
+  }
+}
+
+bool UploadDump(uint64_t app_id, std::string device_id, std::string user_id,
+                std::string app_version, std::string host, uint64_t thread_id,
+                base::FilePath dump_path) {
+  DumpUploader uploader;
+  if (!uploader.Init(app_id, kProcessName, device_id.c_str(), user_id.c_str(),
+                     app_version.c_str(), host)) {
+    return false;  // a failed Init has released everything already
+  }
+  const bool result = uploader.Upload(dump_path.AsUTF8Unsafe(), thread_id);
+  uploader.Uninit();
+  return result;
+}

@@ -1,0 +1,129 @@
+#include "tests/dump_courier_fixture.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/strings/utf_string_conversions.h"
+
+namespace dump_courier_test {
+
+using testing_util::BinDir;
+
+void DumpCourierTest::SetUp() {
+  SetEnv(L"TMP", temp_.path().value().c_str());
+  SetEnv(L"TEMP", temp_.path().value().c_str());
+  record_ = record_dir_.path().Append(L"velquin.record");
+  SetEnv(L"VELQUIN_STAND_IN_RECORD", record_.value().c_str());
+
+  std::wstring command =
+      L"\"" + BinDir().Append(L"dump_target.exe").value() + L"\"";
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr,
+                               FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                               &startup, &target_));
+}
+
+void DumpCourierTest::TearDown() {
+  if (target_.hProcess) {
+    ::TerminateProcess(target_.hProcess, 0);
+    ::WaitForSingleObject(target_.hProcess, 5000);
+    ::CloseHandle(target_.hThread);
+    ::CloseHandle(target_.hProcess);
+  }
+}
+
+std::wstring DumpCourierTest::Arguments(const std::vector<Change>& changes) const {
+  const std::vector<std::pair<std::wstring, std::wstring>> valid = {
+      {L"appid", L"--appid=42"},
+      {L"deviceid", L"--deviceid=dev-1"},
+      {L"userid", L"--userid=user-1"},
+      {L"app-version", L"--app-version=1.2.3"},
+      {L"velquin-host", L"--velquin-host=https://velquin.example"},
+      {L"pid", L"--pid=" + std::to_wstring(target_.dwProcessId)},
+      {L"tid", L"--tid=" + std::to_wstring(target_.dwThreadId)},
+  };
+  std::wstring arguments;
+  for (const auto& [name, element] : valid) {
+    std::wstring text = element;
+    for (const Change& change : changes) {
+      if (name == change.name) text = change.element ? change.element : L"";
+    }
+    if (text.empty()) continue;
+    if (!arguments.empty()) arguments += L" ";
+    arguments += text;
+  }
+  return arguments;
+}
+
+CourierRun DumpCourierTest::Run(const std::wstring& arguments, DWORD timeout_ms) {
+  CourierRun result;
+  result.arguments = base::WideToUTF8(arguments);
+  result.run = testing_util::RunCollectingDebugOutput(
+      L"\"" + BinDir().Append(L"dump_courier.exe").value() + L"\" " + arguments,
+      timeout_ms);
+  for (const std::string& line : result.run.lines) {
+    if (line.rfind("[dump_uploader]", 0) == 0) result.lines.push_back(line);
+  }
+  return result;
+}
+
+void DumpCourierTest::SetEnv(const wchar_t* name, const wchar_t* value) {
+  ASSERT_TRUE(::SetEnvironmentVariableW(name, value));
+}
+
+std::vector<std::wstring> DumpCourierTest::TempFiles() const {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW data;
+  HANDLE find =
+      ::FindFirstFileW(temp_.path().Append(L"*").value().c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (::FindNextFileW(find, &data));
+  ::FindClose(find);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> DumpCourierTest::RecordLines() const {
+  std::string text;
+  testing_util::ReadFileToString(record_, &text);
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+std::string DumpCourierTest::ReadTemp(const std::wstring& name) const {
+  std::string contents;
+  testing_util::ReadFileToString(temp_.path().Append(name), &contents);
+  return contents;
+}
+
+uint32_t DumpProcessId(const std::string& dump) {
+  auto u32 = [&dump](size_t offset) -> uint32_t {
+    if (offset + 4 > dump.size()) return 0;
+    uint32_t value;
+    std::memcpy(&value, dump.data() + offset, 4);
+    return value;
+  };
+  constexpr uint32_t kMiscInfoStream = 15;
+  constexpr uint32_t kMiscProcessIdValid = 1;
+  const uint32_t streams = u32(8);
+  const uint32_t directory = u32(12);
+  for (uint32_t i = 0; i < streams; ++i) {
+    const size_t entry = directory + size_t{i} * 12;
+    if (u32(entry) != kMiscInfoStream) continue;
+    const uint32_t rva = u32(entry + 8);
+    // SizeOfInfo, Flags1, ProcessId.
+    if (u32(rva + 4) & kMiscProcessIdValid) return u32(rva + 8);
+  }
+  return 0;
+}
+
+}  // namespace dump_courier_test

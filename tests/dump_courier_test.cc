@@ -1,0 +1,298 @@
+// dump_courier.exe end to end: switches, the minidump of a real child
+// process, and the upload handed to the velquin stand-in beside it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "base/strings/utf_string_conversions.h"
+#include "tests/dump_courier_fixture.h"
+
+namespace dump_courier_test {
+namespace {
+
+constexpr DWORD kFailed = 0xFFFFFFFF;  // exit code -1
+
+// The two files of a run that got as far as the dump file: "<uuid>.tmp" and
+// "<uuid>.tmp.dmp". Empty when the folder holds anything else.
+std::wstring TempFileStem(const std::vector<std::wstring>& files) {
+  if (files.size() != 2) return L"";
+  const std::wregex v4(
+      L"[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"
+      L"\\.tmp");
+  if (!std::regex_match(files[0], v4) || files[1] != files[0] + L".dmp")
+    return L"";
+  return files[0];
+}
+
+std::vector<unsigned char> FromHex(const std::string& hex) {
+  std::vector<unsigned char> bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes.push_back(static_cast<unsigned char>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+  return bytes;
+}
+
+uint64_t U64At(const std::vector<unsigned char>& bytes, size_t offset) {
+  uint64_t value = 0;
+  std::memcpy(&value, bytes.data() + offset, 8);
+  return value;
+}
+
+const std::vector<std::string> kGlobalEnvCalls = {
+    "CreateVelquinWrapper",
+    "CreateVelquinGlobalEnvBuilder app_id=42",
+    "SetIsDebug 1",
+    "SetDid dev-1",
+    "SetUid user-1",
+    "SetAppVersion 1.2.3",
+    "SetHost https://velquin.example",
+    "InitGlobalEnv app_id=42 debug=1 did=dev-1 uid=user-1 app_version=1.2.3 "
+    "host=https://velquin.example",
+    "DestroyVelquinGlobalEnvBuilder",
+};
+
+TEST_F(DumpCourierTest, DumpsTheProcessAndUploadsItsFile) {
+  SetEnv(L"VELQUIN_STAND_IN_DELAY_MS", L"300");
+  const CourierRun courier = Run(Arguments());
+  ASSERT_TRUE(courier.run.started);
+  EXPECT_EQ(courier.run.exit_code, 0u);
+
+  const std::wstring stem = TempFileStem(TempFiles());
+  ASSERT_FALSE(stem.empty()) << ::testing::PrintToString(TempFiles());
+  EXPECT_EQ(ReadTemp(stem), "");
+  const std::string dump = ReadTemp(stem + L".dmp");
+  ASSERT_EQ(dump.substr(0, 4), "MDMP");
+  EXPECT_EQ(DumpProcessId(dump), target_.dwProcessId);
+  const std::string dump_path =
+      base::WideToUTF8(temp_.path().Append(stem + L".dmp").value());
+
+  const std::vector<std::string> expected_lines = {
+      "[dump_uploader] " + courier.arguments,
+      "[dump_uploader]dump create 1",
+      "[dump_uploader]create dump " + dump_path,
+      "[dump_uploader]velquin init ret 1",
+      "[dump_uploader]upload " + dump_path,
+      "[dump_uploader]result 1",
+      "[dump_uploader]upload dump 1",
+  };
+  EXPECT_EQ(courier.lines, expected_lines);
+
+  // The callback comes from the stand-in's own thread, at a time of its
+  // choosing; everything else is in call order.
+  std::vector<std::string> calls = RecordLines();
+  const auto callback =
+      std::find(calls.begin(), calls.end(), "Callback result=1 thread=other");
+  ASSERT_NE(callback, calls.end());
+  calls.erase(callback);
+  ASSERT_GE(calls.size(), 16u);
+  const std::string bytes_line = calls[14];
+  ASSERT_EQ(bytes_line.rfind("request.bytes ", 0), 0u) << bytes_line;
+  calls.erase(calls.begin() + 14);
+
+  std::vector<std::string> expected_calls = kGlobalEnvCalls;
+  for (const std::string& line : std::vector<std::string>{
+           "CreateVelquinEnvBuilder app_id=42 name=zq_crash_reporter",
+           "SetProcessName electron.exe",
+           "InitInstanceEnv app_id=42 name=zq_crash_reporter "
+           "process_name=electron.exe",
+           "DestroyVelquinEnvBuilder",
+           "UploadJankFile",
+           "request.size 104",
+           "request.file_path " + dump_path,
+           "request.thread_id " + std::to_string(target_.dwThreadId),
+           "request.process_name electron.exe",
+           "request.task_name browser_main_task",
+           "UploadJankFile returns",
+           "DestroyVelquinWrapper",
+       }) {
+    expected_calls.push_back(line);
+  }
+  EXPECT_EQ(calls, expected_calls);
+
+  // The request's layout, byte by byte.
+  const std::vector<unsigned char> request = FromHex(bytes_line.substr(14));
+  ASSERT_EQ(request.size(), 104u);
+  EXPECT_EQ(U64At(request, 0) & 0xFFFFFFFF, 104u);
+  EXPECT_NE(U64At(request, 8), 0u);  // the callback
+  EXPECT_EQ(U64At(request, 24), target_.dwThreadId);
+  EXPECT_EQ(U64At(request, 32), 0u);
+  EXPECT_EQ(U64At(request, 40), UINT64_MAX);
+  EXPECT_EQ(U64At(request, 48), 0u);
+  for (size_t offset = 64; offset < 96; offset += 8)
+    EXPECT_EQ(U64At(request, offset), 0u) << offset;
+  for (size_t offset : {16, 56, 96}) EXPECT_NE(U64At(request, offset), 0u);
+}
+
+TEST_F(DumpCourierTest, EachRunMakesAFreshPairOfFiles) {
+  SetEnv(L"VELQUIN_STAND_IN_CALLBACK", L"sync");
+  ASSERT_EQ(Run(Arguments()).run.exit_code, 0u);
+  ASSERT_EQ(Run(Arguments()).run.exit_code, 0u);
+  const std::vector<std::wstring> files = TempFiles();
+  ASSERT_EQ(files.size(), 4u) << ::testing::PrintToString(files);
+  EXPECT_NE(TempFileStem({files[0], files[1]}), L"");
+  EXPECT_NE(TempFileStem({files[2], files[3]}), L"");
+}
+
+TEST_F(DumpCourierTest, BadSwitchesEndTheRunBeforeAnyFileOrLibraryCall) {
+  const struct {
+    Change change;
+    const char* line;
+  } cases[] = {
+      {{L"appid", nullptr}, "[dump_uploader] argv err"},
+      {{L"tid", nullptr}, "[dump_uploader] argv err"},
+      {{L"userid", L"--userid="}, "[dump_uploader] argv err"},
+      {{L"velquin-host", L"--velquin-host"}, "[dump_uploader] argv err"},
+      {{L"deviceid", L"--deviceid=d\u00e9v"}, "[dump_uploader] argv err"},
+      {{L"appid", L"--appid=-1"}, "[dump_uploader] err"},
+      {{L"pid", L"--pid=0x10"}, "[dump_uploader] err"},
+      {{L"tid", L"--tid=1.5"}, "[dump_uploader] err"},
+      // Elements are trimmed, so a blank survives only inside the value.
+      {{L"appid", L"\"--appid= 42\""}, "[dump_uploader] err"},
+      {{L"appid", L"\"--appid=4 2\""}, "[dump_uploader] err"},
+      {{L"pid", L"--pid=18446744073709551616"}, "[dump_uploader] err"},
+      {{L"tid", L"--tid=++1"}, "[dump_uploader] err"},
+  };
+  for (const auto& c : cases) {
+    const CourierRun courier = Run(Arguments({c.change}));
+    SCOPED_TRACE(courier.arguments);
+    ASSERT_TRUE(courier.run.started);
+    EXPECT_EQ(courier.run.exit_code, kFailed);
+    const std::vector<std::string> expected = {
+        "[dump_uploader] " + courier.arguments, c.line};
+    EXPECT_EQ(courier.lines, expected);
+    EXPECT_TRUE(TempFiles().empty());
+    EXPECT_TRUE(RecordLines().empty());
+  }
+}
+
+TEST_F(DumpCourierTest, MissingSwitchIsFoundBeforeABadNumber) {
+  const CourierRun courier =
+      Run(Arguments({{L"appid", L"--appid=x"}, {L"tid", nullptr}}));
+  EXPECT_EQ(courier.run.exit_code, kFailed);
+  ASSERT_EQ(courier.lines.size(), 2u);
+  EXPECT_EQ(courier.lines[1], "[dump_uploader] argv err");
+}
+
+TEST_F(DumpCourierTest, NumbersMayCarryOnePlusSign) {
+  SetEnv(L"VELQUIN_STAND_IN_CALLBACK", L"sync");
+  const CourierRun courier = Run(Arguments(
+      {{L"appid", L"--appid=+42"},
+       {L"tid", (L"--tid=+" + std::to_wstring(target_.dwThreadId)).c_str()}}));
+  EXPECT_EQ(courier.run.exit_code, 0u);
+  ASSERT_FALSE(courier.lines.empty());
+  EXPECT_EQ(courier.lines.back(), "[dump_uploader]upload dump 1");
+  const std::vector<std::string> calls = RecordLines();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[1], "CreateVelquinGlobalEnvBuilder app_id=42");
+  EXPECT_NE(std::find(calls.begin(), calls.end(),
+                      "request.thread_id " + std::to_string(target_.dwThreadId)),
+            calls.end());
+}
+
+TEST_F(DumpCourierTest, HighBitsOfThePidAreDropped) {
+  SetEnv(L"VELQUIN_STAND_IN_CALLBACK", L"sync");
+  const std::wstring pid =
+      L"--pid=" + std::to_wstring((uint64_t{1} << 32) + target_.dwProcessId);
+  const CourierRun courier = Run(Arguments({{L"pid", pid.c_str()}}));
+  EXPECT_EQ(courier.run.exit_code, 0u);
+  const std::wstring stem = TempFileStem(TempFiles());
+  ASSERT_FALSE(stem.empty());
+  const std::string dump = ReadTemp(stem + L".dmp");
+  ASSERT_EQ(dump.substr(0, 4), "MDMP");
+  EXPECT_EQ(DumpProcessId(dump), target_.dwProcessId);
+}
+
+TEST_F(DumpCourierTest, ProcessThatCannotBeOpenedLeavesEmptyFiles) {
+  const CourierRun courier = Run(Arguments({{L"pid", L"--pid=0"}}));
+  EXPECT_EQ(courier.run.exit_code, kFailed);
+  const std::vector<std::string> expected = {
+      "[dump_uploader] " + courier.arguments,
+      "[dump_uploader]create failed err=87",
+      "[dump_uploader]create dump failed",
+  };
+  EXPECT_EQ(courier.lines, expected);
+  const std::wstring stem = TempFileStem(TempFiles());
+  ASSERT_FALSE(stem.empty()) << ::testing::PrintToString(TempFiles());
+  EXPECT_EQ(ReadTemp(stem), "");
+  EXPECT_EQ(ReadTemp(stem + L".dmp"), "");
+  EXPECT_TRUE(RecordLines().empty());
+}
+
+TEST_F(DumpCourierTest, LibraryThatCannotBeSetUpStillExitsZero) {
+  std::vector<std::string> env_failure_calls = kGlobalEnvCalls;
+  env_failure_calls.push_back("CreateVelquinEnvBuilder failed");
+  env_failure_calls.push_back("DestroyVelquinWrapper");
+  const struct {
+    const wchar_t* fail;
+    const char* line;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {L"wrapper", "[dump_uploader] create velquin failed",
+       {"CreateVelquinWrapper failed"}},
+      {L"global_env", "[dump_uploader] create global env failed",
+       {"CreateVelquinWrapper", "CreateVelquinGlobalEnvBuilder failed",
+        "DestroyVelquinWrapper"}},
+      // The wrapper already holds the global environment and goes anyway.
+      {L"env", "[dump_uploader] create env failed", env_failure_calls},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(base::WideToUTF8(c.fail));
+    SetEnv(L"VELQUIN_STAND_IN_FAIL", c.fail);
+    ::DeleteFileW(record_.value().c_str());
+    const CourierRun courier = Run(Arguments());
+    EXPECT_EQ(courier.run.exit_code, 0u);
+    ASSERT_EQ(courier.lines.size(), 6u);
+    EXPECT_EQ(courier.lines[1], "[dump_uploader]dump create 1");
+    EXPECT_EQ(courier.lines[3], c.line);
+    EXPECT_EQ(courier.lines[4], "[dump_uploader]velquin init ret 0");
+    EXPECT_EQ(courier.lines[5], "[dump_uploader]upload dump 0");
+    EXPECT_EQ(RecordLines(), c.calls);
+  }
+  // Every run's dump stays on disk.
+  EXPECT_EQ(TempFiles().size(), 6u);
+}
+
+TEST_F(DumpCourierTest, CallbackResultDecidesTheUploadLine) {
+  const struct {
+    const wchar_t* mode;
+    const wchar_t* result;
+    const char* result_line;
+    const char* upload_line;
+  } cases[] = {
+      {L"thread", L"0", "[dump_uploader]result 0", "[dump_uploader]upload dump 0"},
+      {L"thread", L"2", "[dump_uploader]result 2", "[dump_uploader]upload dump 1"},
+      // Before UploadJankFile returns: the wait must still end at once.
+      {L"sync", L"1", "[dump_uploader]result 1", "[dump_uploader]upload dump 1"},
+      {L"sync", L"255", "[dump_uploader]result 255", "[dump_uploader]upload dump 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(base::WideToUTF8(std::wstring(c.mode) + L" " + c.result));
+    SetEnv(L"VELQUIN_STAND_IN_CALLBACK", c.mode);
+    SetEnv(L"VELQUIN_STAND_IN_RESULT", c.result);
+    ::DeleteFileW(record_.value().c_str());
+    // Far below the 180 s wait: only the callback can have ended it.
+    const ULONGLONG start = ::GetTickCount64();
+    const CourierRun courier = Run(Arguments(), 40000);
+    EXPECT_LT(::GetTickCount64() - start, 40000u);
+    EXPECT_EQ(courier.run.exit_code, 0u);
+    ASSERT_EQ(courier.lines.size(), 7u);
+    EXPECT_EQ(courier.lines[5], c.result_line);
+    EXPECT_EQ(courier.lines[6], c.upload_line);
+    if (std::wstring(c.mode) == L"sync") {
+      const std::vector<std::string> calls = RecordLines();
+      const auto callback = std::find_if(calls.begin(), calls.end(), [](const std::string& l) {
+        return l.rfind("Callback ", 0) == 0;
+      });
+      ASSERT_NE(callback, calls.end());
+      EXPECT_EQ(*callback, "Callback result=" + base::WideToUTF8(c.result) + " thread=same");
+      EXPECT_EQ(*(callback + 1), "UploadJankFile returns");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dump_courier_test
