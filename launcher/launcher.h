@@ -42,6 +42,15 @@ class Launcher {
   LauncherConfig config;
   LaunchState state;
   bool auto_run = false;
+
+ private:
+  // The launcher's directory, mid_path, then version.
+  base::FilePath VersionDir(const std::wstring& version) const;
+  // Starts exe with the launcher's switches and arguments; on failure
+  // records the codes and shows the dialog where it is due.
+  bool StartExecutable(const base::FilePath& exe,
+                       const base::FilePath& working_dir, bool is_update,
+                       int32_t start_failed_code, int32_t not_found_code);
 };
 
 #endif  // LAUNCHER_LAUNCHER_H_

@@ -1,9 +1,11 @@
 #include <windows.h>
+#include <shobjidl.h>
 
 #include "base/command_line.h"
 #include "base/files/file_path.h"
 #include "base/logging.h"
 #include "base/path_service.h"
+#include "launcher/launcher.h"
 #include "launcher/launcher_constants.h"
 #include "process_support/command_line_init.h"
 
@@ -41,5 +43,15 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // Before anything reads a constant, and after logging so that its lines
   // reach the log file.
   launcher_constants::InitLaunchConstants();
+  // Crash reporting is set up here, when the constants ask for it, once the
+  // crash handler exists.
+
+  // Also for an empty id; a failure only affects taskbar grouping.
+  ::SetCurrentProcessExplicitAppUserModelID(
+      launcher_constants::GetAumid().c_str());
+
+  Launcher launcher;
+  launcher.Run();
+  // Started applications run on; the exit code never reflects the run.
   return 0;
 }

@@ -30,6 +30,20 @@ std::vector<LogLine> RunLauncher(const char* tag) {
     EXPECT_TRUE(testing_util::CopyFileTo(
         testing_util::BinDir().Append(L"stovrel_launcher.exe"), launcher));
   }
+  // A complete installation, so that no error dialog waits for a user; the
+  // application name is the test's own, as parallel launchers of one name
+  // exclude each other.
+  const std::string app =
+      std::string("app_") +
+      ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  EXPECT_TRUE(testing_util::WriteStringToFile(
+      dir.path().Append(L"launcher_config.json"),
+      "{\"app_name\": \"" + app + "\", \"cur_path\": \"1\"}"));
+  EXPECT_TRUE(testing_util::CreateDirectories(dir.path().Append(L"1")));
+  EXPECT_TRUE(testing_util::CopyFileTo(
+      testing_util::BinDir().Append(L"testapp.exe"),
+      dir.path().Append(L"1").Append(std::wstring(app.begin(), app.end()) +
+                                     L".exe")));
   const auto result = testing_util::RunProcess(
       L"\"" + launcher.value() + L"\" --enable_log", dir.path());
   EXPECT_TRUE(result.started);

@@ -21,6 +21,18 @@ class LauncherLoggingTest : public ::testing::Test {
   void SetUp() override {
     launcher_ = dir_.path().Append(L"stovrel_launcher.exe");
     ASSERT_TRUE(CopyFileTo(BinDir().Append(L"stovrel_launcher.exe"), launcher_));
+    // A complete installation, so that no error dialog waits for a user. The
+    // name is the test's own: parallel launchers must not exclude each other.
+    const std::string app =
+        std::string("app_") +
+        ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    ASSERT_TRUE(WriteStringToFile(dir_.path().Append(L"launcher_config.json"),
+                                  "{\"app_name\": \"" + app +
+                                      "\", \"cur_path\": \"1\"}"));
+    ASSERT_TRUE(testing_util::CreateDirectories(dir_.path().Append(L"1")));
+    ASSERT_TRUE(CopyFileTo(BinDir().Append(L"testapp.exe"),
+                           dir_.path().Append(L"1").Append(
+                               std::wstring(app.begin(), app.end()) + L".exe")));
   }
 
   DWORD Run(const std::wstring& switches,

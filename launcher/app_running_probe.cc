@@ -1,0 +1,56 @@
+// Launcher::IsAppRunning: a pending version switch replaces the application's
+// files, so it may only go ahead while no instance of the application runs.
+#include <windows.h>
+
+#include <shlobj.h>
+#include <tlhelp32.h>
+
+#include <string>
+
+#include "base/logging.h"
+#include "launcher/launcher.h"
+
+namespace {
+
+// The application keeps this window while it runs, titled with the roaming
+// application-data folder and its name.
+constexpr wchar_t kLockWindowClass[] = L"Chrome_MessageWindow";
+
+bool FindLockWindow(const std::wstring& app_name) {
+  wchar_t folder[MAX_PATH] = {};
+  if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, folder)))
+    return false;
+  const std::wstring title = std::wstring(folder) + L"\\" + app_name;
+  return ::FindWindowW(kLockWindowClass, title.c_str()) != nullptr;
+}
+
+// Exact, case-sensitive comparison: the executables are named by us, and a
+// differently cased name belongs to some other program.
+bool FindProcessByName(const std::wstring& main_name,
+                       const std::wstring& tray_name) {
+  HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return false;
+  bool found = false;
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = ::Process32FirstW(snapshot, &entry); more && !found;
+       more = ::Process32NextW(snapshot, &entry)) {
+    const std::wstring exe_file = entry.szExeFile;
+    found = exe_file == main_name || exe_file == tray_name;
+  }
+  ::CloseHandle(snapshot);
+  return found;
+}
+
+}  // namespace
+
+bool Launcher::IsAppRunning() {
+  if (FindLockWindow(config.app_name)) {
+    LOG(INFO) << "Find Single Instance Lock Window, app is running.";
+    return true;
+  }
+  const bool running = FindProcessByName(config.app_name + L".exe",
+                                         config.app_name + L"_tray.exe");
+  LOG(INFO) << "Check process by name, result is: " << running;
+  return running;
+}

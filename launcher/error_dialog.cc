@@ -1,0 +1,41 @@
+// The launcher's warning box: configured texts, configured button captions,
+// and the download page opened through the shell when the user confirms.
+#include "launcher/error_dialog.h"
+
+#include <shellapi.h>
+
+#include "launcher/launcher_constants.h"
+
+void ShowErrorDialog(const std::wstring& message) {
+  const std::wstring text = launcher_constants::GetMsgErrorHint() + message +
+                            L"\n" + launcher_constants::GetMsgDownloadHint();
+
+  // MessageBoxW offers no way to name its buttons; the hook renames them as
+  // the box is activated. Bound to this thread only.
+  HHOOK hook = ::SetWindowsHookExW(WH_CBT, ErrorDialogHookProc, nullptr,
+                                   ::GetCurrentThreadId());
+  const int choice = ::MessageBoxW(::GetDesktopWindow(), text.c_str(),
+                                   launcher_constants::GetMsgTitle().c_str(),
+                                   MB_ICONWARNING | MB_OKCANCEL);
+  if (hook) ::UnhookWindowsHookEx(hook);
+
+  if (choice == IDOK) {
+    // The page is handed over as stored; the shell reads it in the ANSI code
+    // page. Whether it opens changes nothing for the launcher.
+    ::ShellExecuteA(nullptr, "open",
+                    launcher_constants::GetDownloadPage().c_str(), nullptr,
+                    nullptr, SW_SHOWNORMAL);
+  }
+}
+
+LRESULT CALLBACK ErrorDialogHookProc(int code, WPARAM wparam, LPARAM lparam) {
+  (void)lparam;
+  if (code == HCBT_ACTIVATE) {
+    // Set every time: the box is activated again when the user returns to it.
+    HWND box = reinterpret_cast<HWND>(wparam);
+    ::SetDlgItemTextW(box, IDOK, launcher_constants::GetMsgBtnOk().c_str());
+    ::SetDlgItemTextW(box, IDCANCEL,
+                      launcher_constants::GetMsgBtnCancel().c_str());
+  }
+  return 0;
+}

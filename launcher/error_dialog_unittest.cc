@@ -1,0 +1,261 @@
+// The error dialog, headless under Wine: a host process shows the real box
+// with the launch constants of its tag, and the test reads the box from
+// outside and answers it like a user would.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/strings/utf_string_conversions.h"
+#include "testing/tag_stamper.h"
+#include "testing/test_util.h"
+
+namespace {
+
+using testing_util::AppendTag;
+using testing_util::BinDir;
+using testing_util::CopyFileTo;
+using testing_util::ReadFileToString;
+using testing_util::ScopedTempDir;
+using testing_util::WaitFor;
+
+// Generous: a loaded machine can take seconds to start a Wine process.
+constexpr DWORD kPatienceMs = 30000;
+
+// The message box's text control.
+constexpr int kBoxTextId = 0xFFFF;
+
+struct FindBoxArgs {
+  DWORD process_id;
+  HWND box;
+};
+
+BOOL CALLBACK FindBoxOfProcess(HWND window, LPARAM lparam) {
+  auto* args = reinterpret_cast<FindBoxArgs*>(lparam);
+  DWORD process_id = 0;
+  ::GetWindowThreadProcessId(window, &process_id);
+  wchar_t class_name[32] = {};
+  ::GetClassNameW(window, class_name, ARRAYSIZE(class_name));
+  if (process_id == args->process_id && std::wstring(class_name) == L"#32770" &&
+      ::IsWindowVisible(window)) {
+    args->box = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// A JSON string literal holding the text.
+std::string JsonString(const std::wstring& text) {
+  std::string json = "\"";
+  for (char c : base::WideToUTF8(text)) {
+    if (c == '\\' || c == '"') json.push_back('\\');
+    json.push_back(c);
+  }
+  return json + "\"";
+}
+
+std::wstring ItemText(HWND box, int id) {
+  wchar_t text[1024] = {};
+  ::GetDlgItemTextW(box, id, text, ARRAYSIZE(text));
+  return text;
+}
+
+std::wstring WindowText(HWND window) {
+  wchar_t text[1024] = {};
+  ::GetWindowTextW(window, text, ARRAYSIZE(text));
+  return text;
+}
+
+// One run of the host program: a copy in a fresh folder, beside a copy of the
+// download page stub.
+class ErrorDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_ = dir_.path().Append(L"error_dialog_host.exe");
+    page_ = dir_.path().Append(L"download_page.exe");
+    ASSERT_TRUE(CopyFileTo(BinDir().Append(L"error_dialog_host.exe"), host_));
+    ASSERT_TRUE(CopyFileTo(BinDir().Append(L"download_page_stub.exe"), page_));
+  }
+
+  void TearDown() override {
+    if (process_) {
+      ::TerminateProcess(process_, 1);
+      ::WaitForSingleObject(process_, 10000);
+      ::CloseHandle(process_);
+    }
+  }
+
+  // Starts the host with the message and waits for its box.
+  void Show(const std::wstring& message) {
+    std::wstring command_line = L"\"" + host_.value() + L"\" \"" + message + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info = {};
+    ASSERT_TRUE(::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr,
+                                 FALSE, 0, nullptr, dir_.path().value().c_str(),
+                                 &startup, &info));
+    ::CloseHandle(info.hThread);
+    process_ = info.hProcess;
+    FindBoxArgs args = {info.dwProcessId, nullptr};
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          ::EnumWindows(FindBoxOfProcess, reinterpret_cast<LPARAM>(&args));
+          return args.box != nullptr;
+        },
+        kPatienceMs))
+        << "no message box appeared";
+    box_ = args.box;
+  }
+
+  // The hook renames the buttons as the box is activated, which need not come
+  // before it is visible; waits for the expected captions, then says what is
+  // shown.
+  void ExpectButtons(const std::wstring& ok, const std::wstring& cancel) {
+    WaitFor(
+        [&] {
+          return ItemText(box_, IDOK) == ok && ItemText(box_, IDCANCEL) == cancel;
+        },
+        kPatienceMs);
+    ASSERT_TRUE(::IsWindow(box_)) << "the box was closed by someone else";
+    EXPECT_EQ(ItemText(box_, IDOK), ok);
+    EXPECT_EQ(ItemText(box_, IDCANCEL), cancel);
+  }
+
+  // Answers the box as a click on the button would, and waits for the host.
+  void Press(int button) {
+    Answer(WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+           reinterpret_cast<LPARAM>(::GetDlgItem(box_, button)));
+  }
+
+  void Answer(UINT message, WPARAM wparam, LPARAM lparam) {
+    ASSERT_TRUE(::PostMessageW(box_, message, wparam, lparam));
+    ASSERT_EQ(::WaitForSingleObject(process_, kPatienceMs), WAIT_OBJECT_0);
+    DWORD exit_code = 1;
+    ::GetExitCodeProcess(process_, &exit_code);
+    EXPECT_EQ(exit_code, 0u);
+  }
+
+  // Stamps the host copy with a tag whose download page is the stub copy.
+  void StampTag(const std::string& more_members) {
+    ASSERT_TRUE(AppendTag(host_, "{\"download_page\":" +
+                                     JsonString(page_.value()) + more_members +
+                                     "}"));
+  }
+
+  bool PageOpened() const {
+    return ::GetFileAttributesW(PageRecord().value().c_str()) !=
+           INVALID_FILE_ATTRIBUTES;
+  }
+
+  base::FilePath PageRecord() const {
+    return base::FilePath(page_.value() + L".opened");
+  }
+
+  ScopedTempDir dir_;
+  base::FilePath host_;
+  base::FilePath page_;
+  HANDLE process_ = nullptr;
+  HWND box_ = nullptr;
+};
+
+// Without a tag the built-in texts apply: the hint in front, a line feed and
+// the empty download hint behind. OK hands the empty page to the shell,
+// which opens nothing, and the dialog still returns.
+TEST_F(ErrorDialogTest, DefaultTextsWithoutTag) {
+  ASSERT_NO_FATAL_FAILURE(Show(L"Config info invalid!"));
+  EXPECT_EQ(ItemText(box_, kBoxTextId), L"Error: Config info invalid!\n");
+  EXPECT_EQ(WindowText(box_), L"Error");
+  ExpectButtons(L"Ok", L"Cancel");
+  // Enter confirms.
+  EXPECT_EQ(LOWORD(::SendMessageW(box_, DM_GETDEFID, 0, 0)), IDOK);
+  Press(IDOK);
+}
+
+struct TextsCase {
+  const char* name;
+  const wchar_t* title;
+  const wchar_t* ok;
+  const wchar_t* cancel;
+  const wchar_t* error_hint;
+  const wchar_t* download_hint;
+  const wchar_t* message;
+  const wchar_t* expected_text;
+};
+
+void PrintTo(const TextsCase& c, std::ostream* os) { *os << c.name; }
+
+class ErrorDialogTextsTest : public ErrorDialogTest,
+                             public ::testing::WithParamInterface<TextsCase> {};
+
+TEST_P(ErrorDialogTextsTest, ShowsConfiguredTexts) {
+  const TextsCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StampTag(
+      ",\"msg_title\":" + JsonString(c.title) + ",\"msg_btn_ok\":" +
+      JsonString(c.ok) + ",\"msg_btn_cancel\":" + JsonString(c.cancel) +
+      ",\"msg_error_hint\":" + JsonString(c.error_hint) +
+      ",\"msg_download_hint\":" + JsonString(c.download_hint)));
+  ASSERT_NO_FATAL_FAILURE(Show(c.message));
+  EXPECT_EQ(ItemText(box_, kBoxTextId), c.expected_text);
+  EXPECT_EQ(WindowText(box_), c.title);
+  ExpectButtons(c.ok, c.cancel);
+  Press(IDCANCEL);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tags, ErrorDialogTextsTest,
+    ::testing::Values(
+        TextsCase{"Configured", L"Stovrel", L"Download", L"Close", L"Failed: ",
+                  L"Get the latest version?", L"Program not found!",
+                  L"Failed: Program not found!\nGet the latest version?"},
+        TextsCase{"NonAscii", L"\u542f\u52a8\u5668", L"\u4e0b\u8f7d",
+                  L"\u53d6\u6d88", L"\u9519\u8bef\uff1a", L"\u662f\u5426\u4e0b\u8f7d\uff1f",
+                  L"Config info invalid!",
+                  L"\u9519\u8bef\uff1aConfig info invalid!\n\u662f\u5426\u4e0b\u8f7d\uff1f"},
+        // Empty texts are shown as empty, buttons included.
+        TextsCase{"Empty", L"", L"", L"", L"", L"", L"File doesn't exist.",
+                  L"File doesn't exist.\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ErrorDialogTest, OkOpensDownloadPageThroughShell) {
+  ASSERT_NO_FATAL_FAILURE(StampTag(""));
+  ASSERT_NO_FATAL_FAILURE(Show(L"Program failed to start!"));
+  Press(IDOK);
+  ASSERT_TRUE(WaitFor([&] { return PageOpened(); }, kPatienceMs))
+      << "the download page was not opened";
+  std::string command_line;
+  ASSERT_TRUE(ReadFileToString(PageRecord(), &command_line));
+  EXPECT_NE(command_line.find("download_page.exe"), std::string::npos)
+      << command_line;
+}
+
+struct DismissCase {
+  const char* name;
+  UINT message;
+  WPARAM wparam;
+};
+
+void PrintTo(const DismissCase& c, std::ostream* os) { *os << c.name; }
+
+class ErrorDialogDismissTest
+    : public ErrorDialogTest,
+      public ::testing::WithParamInterface<DismissCase> {};
+
+TEST_P(ErrorDialogDismissTest, OpensNothing) {
+  ASSERT_NO_FATAL_FAILURE(StampTag(""));
+  ASSERT_NO_FATAL_FAILURE(Show(L"Program failed to start!"));
+  ASSERT_NO_FATAL_FAILURE(Answer(GetParam().message, GetParam().wparam, 0));
+  // The shell would have started the page before the host ended; give the
+  // page the time it needs to leave its record.
+  ::Sleep(1000);
+  EXPECT_FALSE(PageOpened());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ErrorDialogDismissTest,
+    ::testing::Values(
+        DismissCase{"CancelButton", WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED)},
+        DismissCase{"CloseBox", WM_CLOSE, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,214 @@
+#include "launcher/launcher.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/command_line.h"
+#include "base/files/file_util.h"
+#include "base/json/json_file_value_serializer.h"
+#include "base/json/json_reader.h"
+#include "base/logging.h"
+#include "base/path_service.h"
+#include "base/process/launch.h"
+#include "base/strings/utf_string_conversions.h"
+#include "base/values.h"
+#include "launcher/error_dialog.h"
+
+namespace {
+
+constexpr wchar_t kConfigFileName[] = L"launcher_config.json";
+constexpr wchar_t kMutexPrefix[] = L"{b45ca6b9-280d-4ef4-afb8-e6355e8a13f3}-";
+constexpr wchar_t kTrayFolder[] = L"tray";
+constexpr wchar_t kTraySuffix[] = L"_tray";
+constexpr wchar_t kExeExtension[] = L"exe";
+constexpr char kConfigInvalidMessage[] = "Config info invalid!";
+
+void SetConfigInvalid(int32_t* error_code, std::string* error_message) {
+  if (error_code) *error_code = kConfigInvalid;
+  if (error_message) *error_message = kConfigInvalidMessage;
+}
+
+// A real fault rather than a C++ null dereference, which the compiler may
+// turn into some other instruction. Parameters as for a write to address 0.
+void InvokeCrash() {
+  const ULONG_PTR info[2] = {1, 0};
+  ::RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 2,
+                   info);
+  // Not reached: a non-continuable exception never returns to its raiser.
+  ::TerminateProcess(::GetCurrentProcess(), EXCEPTION_ACCESS_VIOLATION);
+}
+
+}  // namespace
+
+void Launcher::Run() {
+  ParseSwitches();
+  state.is_auto_run = auto_run;
+
+  state.is_init_success = Init();
+  // Copied also after a failed read, so the event names what was read.
+  state.cur_app_version = config.cur_path;
+  state.new_app_version = config.new_path;
+
+  if (state.is_init_success) {
+    // Local object namespace on purpose: one launcher per application name
+    // in the user's session. The handle stays open until the process ends.
+    const std::wstring mutex_name = kMutexPrefix + config.app_name;
+    HANDLE mutex = ::CreateMutexW(nullptr, FALSE, mutex_name.c_str());
+    if (mutex && ::GetLastError() == ERROR_ALREADY_EXISTS) {
+      ::CloseHandle(mutex);
+      LOG(ERROR) << "Launcher is running!";
+      return;
+    }
+    // Without a mutex (creation failed) the run goes on unguarded.
+
+    state.need_update = config.need_update;
+    if (config.need_update && !IsAppRunning()) {
+      // This is where the version switch through the installer will run
+      // (is_update set, COM initialised around it, the event sent by it).
+      // It is not built yet: the update stays pending and the current
+      // version starts below as in an ordinary run.
+    }
+
+    state.is_update = false;
+    const base::FilePath version_dir = GetCurrentVersionDir();
+    state.is_launch_success = auto_run ? LaunchTray(version_dir, false)
+                                       : LaunchMain(version_dir, false);
+  }
+
+  // The launch-complete event is sent here once the event reporter exists.
+}
+
+void Launcher::ParseSwitches() {
+  const base::CommandLine* command_line =
+      base::CommandLine::ForCurrentProcess();
+  if (!command_line) return;
+
+  const std::wstring start_type =
+      command_line->GetSwitchValueNative("start_type");
+  auto_run = start_type == L"autorun" || start_type == L"auto_run" ||
+             start_type == L"auto-run";
+
+  if (command_line->HasSwitch("invoke_crash")) InvokeCrash();
+}
+
+bool Launcher::Init() {
+  int32_t error_code = 0;
+  std::string error_message;
+  const bool ok = ReadConfig(&error_code, &error_message);
+  if (!ok) {
+    state.error_codes.push_back(error_code);
+    // Also in auto-run mode: without a configuration nothing can start.
+    ShowErrorDialog(base::UTF8ToWide(error_message));
+  }
+  return ok;
+}
+
+bool Launcher::ReadConfig(int32_t* error_code, std::string* error_message) {
+  base::FilePath exe_dir;
+  base::PathService::Get(base::DIR_EXE, &exe_dir);
+  base::JSONFileValueDeserializer deserializer(exe_dir.Append(kConfigFileName),
+                                               base::JSON_PARSE_CHROMIUM_EXTENSIONS);
+  const std::unique_ptr<base::Value> root =
+      deserializer.Deserialize(error_code, error_message);
+  if (!root) return false;
+  if (!root->is_dict()) {
+    SetConfigInvalid(error_code, error_message);
+    return false;
+  }
+
+  const std::string* app_name = root->FindStringKey("app_name");
+  const std::string* mid_path = root->FindStringKey("mid_path");
+  const std::string* cur_path = root->FindStringKey("cur_path");
+  const std::optional<bool> need_update = root->FindBoolKey("need_update");
+  const std::string* new_path = root->FindStringKey("new_path");
+  const std::string* installer_path = root->FindStringKey("installer_path");
+
+  if (!app_name || app_name->empty() || !cur_path || cur_path->empty()) {
+    SetConfigInvalid(error_code, error_message);
+    return false;
+  }
+  config.app_name = base::UTF8ToWide(*app_name);
+  config.cur_path = base::UTF8ToWide(*cur_path);
+  if (mid_path) config.mid_path = base::UTF8ToWide(*mid_path);
+  if (need_update) config.need_update = *need_update;
+
+  if (config.need_update) {
+    // A switch needs both its target and the installer that performs it.
+    if (!new_path || new_path->empty() || !installer_path ||
+        installer_path->empty()) {
+      SetConfigInvalid(error_code, error_message);
+      return false;
+    }
+  }
+  if (new_path) config.new_path = base::UTF8ToWide(*new_path);
+  if (installer_path)
+    config.installer_path = base::FilePath(base::UTF8ToWide(*installer_path));
+  return true;
+}
+
+base::FilePath Launcher::GetCurrentVersionDir() {
+  return VersionDir(config.cur_path);
+}
+
+base::FilePath Launcher::GetNewVersionDir() {
+  return VersionDir(config.new_path);
+}
+
+bool Launcher::LaunchMain(const base::FilePath& version_dir, bool is_update) {
+  const base::FilePath exe =
+      version_dir.Append(config.app_name).AddExtension(kExeExtension);
+  return StartExecutable(exe, version_dir, is_update, kMainStartFailed,
+                         kMainNotFound);
+}
+
+bool Launcher::LaunchTray(const base::FilePath& version_dir, bool is_update) {
+  const base::FilePath tray_dir = version_dir.Append(kTrayFolder);
+  const base::FilePath exe =
+      tray_dir.Append(config.app_name + kTraySuffix).AddExtension(kExeExtension);
+  return StartExecutable(exe, tray_dir, is_update, kTrayStartFailed,
+                         kTrayNotFound);
+}
+
+base::FilePath Launcher::VersionDir(const std::wstring& version) const {
+  base::FilePath dir;
+  base::PathService::Get(base::DIR_EXE, &dir);
+  return dir.Append(config.mid_path).Append(version);
+}
+
+bool Launcher::StartExecutable(const base::FilePath& exe,
+                               const base::FilePath& working_dir,
+                               bool is_update, int32_t start_failed_code,
+                               int32_t not_found_code) {
+  base::CommandLine child(exe);
+  if (const base::CommandLine* own = base::CommandLine::ForCurrentProcess())
+    child.AppendArguments(*own, false);
+  if (is_update) child.AppendSwitch("update_launch");
+
+  base::LaunchOptions options;
+  options.current_directory = working_dir;
+  LOG(INFO) << "Starting " << exe;
+  base::Process process = base::LaunchProcess(child, options);
+  if (process.IsValid()) {
+    // The application runs on by itself; the launcher never waits for it.
+    process.Close();
+    return true;
+  }
+  const DWORD win_error = ::GetLastError();
+  state.win_error_codes.push_back(win_error);
+  state.error_codes.push_back(start_failed_code);
+  LOG(ERROR) << "Failed to start " << exe << ", error " << win_error;
+
+  // The dialog is for a user who opened the application: not in auto-run
+  // mode and not for the new version of a switch, which falls back anyway.
+  const bool show_dialog = !is_update && !auto_run;
+  if (base::PathExists(exe)) {
+    if (show_dialog) ShowErrorDialog(L"Program failed to start!");
+  } else {
+    state.error_codes.push_back(not_found_code);
+    if (show_dialog) ShowErrorDialog(L"Program not found!");
+  }
+  return false;
+}

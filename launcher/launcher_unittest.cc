@@ -1,0 +1,462 @@
+// The launcher's pieces in this process, with the executable directory
+// pointed at a temporary installation: the configuration table, the launch
+// state a run leaves, and starts of real test applications.
+#include "launcher/launcher.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "base/command_line.h"
+#include "base/path_service.h"
+#include "base/process/launch.h"
+#include "base/strings/utf_string_conversions.h"
+#include "testing/message_box_watcher.h"
+#include "testing/test_util.h"
+
+namespace {
+
+using testing_util::BinDir;
+using testing_util::CopyFileTo;
+using testing_util::CreateDirectories;
+using testing_util::MessageBoxWatcher;
+using testing_util::ScopedTempDir;
+using testing_util::SeenMessageBox;
+using testing_util::WriteStringToFile;
+
+constexpr char kMissing[] = "<no file>";
+
+LauncherConfig Config(const wchar_t* app_name, const wchar_t* mid_path,
+                      const wchar_t* cur_path, bool need_update,
+                      const wchar_t* new_path, const wchar_t* installer_path) {
+  LauncherConfig config;
+  config.app_name = app_name;
+  config.mid_path = mid_path;
+  config.cur_path = cur_path;
+  config.need_update = need_update;
+  config.new_path = new_path;
+  config.installer_path = base::FilePath(installer_path);
+  return config;
+}
+
+// Names are unique per test so that parallel tests never share a mutex.
+std::wstring UniqueAppName() {
+  return L"app_" + base::UTF8ToWide(::testing::UnitTest::GetInstance()
+                                        ->current_test_info()
+                                        ->name()) +
+         L"_" + std::to_wstring(::GetCurrentProcessId());
+}
+
+class LauncherTest : public ::testing::Test {
+ protected:
+  void UseInstallDir(const base::FilePath& dir) {
+    ASSERT_TRUE(CreateDirectories(dir));
+    base::PathService::Override(base::DIR_EXE, dir);
+    install_ = dir;
+  }
+  void SetUp() override { UseInstallDir(temp_.path()); }
+
+  void WriteConfig(const std::string& json) {
+    if (json != kMissing) {
+      ASSERT_TRUE(WriteStringToFile(install_.Append(L"launcher_config.json"), json));
+    }
+  }
+
+  // Puts the test application at relative_path below the installation.
+  base::FilePath InstallApp(const std::wstring& relative_path) {
+    const base::FilePath path = install_.Append(relative_path);
+    EXPECT_TRUE(CreateDirectories(path.DirName()));
+    EXPECT_TRUE(CopyFileTo(BinDir().Append(L"testapp.exe"), path));
+    return path;
+  }
+
+  // Where the test application records its runs.
+  static base::FilePath RecordOf(const base::FilePath& exe) {
+    return base::FilePath(exe.value() + L".record");
+  }
+  static std::string WaitForRecord(const base::FilePath& exe) {
+    std::string record;
+    testing_util::WaitFor([&] {
+      return testing_util::ReadFileToString(RecordOf(exe), &record) &&
+             record.find("\ncwd:") != std::string::npos &&
+             record.back() == '\n';
+    });
+    return record;
+  }
+
+  ScopedTempDir temp_;
+  base::FilePath install_;
+};
+
+// Part of the key table and of the file errors; each case in a folder of
+// its own.
+TEST_F(LauncherTest, ReadConfigTable) {
+  const struct Case {
+    const char* name;
+    std::string json;
+    bool ok;
+    int32_t code;
+    const char* message;  // regular expression over the whole message
+    LauncherConfig config;
+  } cases[] = {
+      {"missing file", kMissing, false, 1003, "File doesn't exist\\.", {}},
+      {"empty file", "", false, 1, "Line: \\d+, column: \\d+, .+", {}},
+      {"lone brace", "{", false, 1, "Line: \\d+, column: \\d+, .+", {}},
+      {"trailing comma", R"({"app_name": "a", "cur_path": "1",})", false, 1,
+       "Line: \\d+, column: \\d+, Trailing comma not allowed\\.", {}},
+      {"comments", "// installer output\n{\"app_name\": \"a\", /* x */ "
+                   "\"cur_path\": \"1\"}",
+       true, 0, "", Config(L"a", L"", L"1", false, L"", L"")},
+      {"byte-order mark", "\xEF\xBB\xBF{\"app_name\": \"a\", \"cur_path\": \"1\"}",
+       true, 0, "", Config(L"a", L"", L"1", false, L"", L"")},
+      {"array root", R"([{"app_name": "a", "cur_path": "1"}])", false, 1010,
+       "Config info invalid!", {}},
+      {"string root", R"("a")", false, 1010, "Config info invalid!", {}},
+      {"empty cur_path", R"({"app_name": "a", "cur_path": ""})", false, 1010,
+       "Config info invalid!", {}},
+      {"no app_name", R"({"cur_path": "1"})", false, 1010,
+       "Config info invalid!", {}},
+      {"numeric app_name", R"({"app_name": 7, "cur_path": "1"})", false, 1010,
+       "Config info invalid!", {}},
+      {"need_update as a string",
+       R"({"app_name": "a", "cur_path": "1", "need_update": "true",
+           "new_path": "2", "installer_path": "setup.exe"})",
+       true, 0, "",
+       Config(L"a", L"", L"1", false, L"2", L"setup.exe")},
+      {"no update, empty new_path, no installer",
+       R"({"app_name": "a", "cur_path": "1", "need_update": false,
+           "new_path": ""})",
+       true, 0, "", Config(L"a", L"", L"1", false, L"", L"")},
+      {"update with empty installer_path",
+       R"({"app_name": "a", "mid_path": "m", "cur_path": "1",
+           "need_update": true, "new_path": "2", "installer_path": ""})",
+       false, 1010, "Config info invalid!",
+       Config(L"a", L"m", L"1", true, L"", L"")},
+      {"update without new_path",
+       R"({"app_name": "a", "cur_path": "1", "need_update": true,
+           "installer_path": "setup.exe"})",
+       false, 1010, "Config info invalid!",
+       Config(L"a", L"", L"1", true, L"", L"")},
+      {"update complete",
+       R"({"app_name": "a", "mid_path": "", "cur_path": "1",
+           "need_update": true, "new_path": "2",
+           "installer_path": "..\\setup.exe"})",
+       true, 0, "",
+       Config(L"a", L"", L"1", true, L"2", L"..\\setup.exe")},
+      {"unknown keys and UTF-8",
+       "{\"app_name\": \"caf\xC3\xA9\", \"cur_path\": \"1\", \"extra\": [1, "
+       "{\"x\": null}], \"mid_path\": \"versions\"}",
+       true, 0, "",
+       Config(L"caf\u00e9", L"versions", L"1", false, L"", L"")},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseInstallDir(temp_.path().Append(std::to_wstring(index++)));
+    WriteConfig(c.json);
+    Launcher launcher;
+    int32_t code = 0;
+    std::string message;
+    EXPECT_EQ(launcher.ReadConfig(&code, &message), c.ok);
+    EXPECT_EQ(code, c.code);
+    EXPECT_TRUE(std::regex_match(message, std::regex(c.message))) << message;
+    const LauncherConfig& got = launcher.config;
+    EXPECT_EQ(got.app_name, c.config.app_name);
+    EXPECT_EQ(got.mid_path, c.config.mid_path);
+    EXPECT_EQ(got.cur_path, c.config.cur_path);
+    EXPECT_EQ(got.need_update, c.config.need_update);
+    EXPECT_EQ(got.new_path, c.config.new_path);
+    EXPECT_EQ(got.installer_path.value(), c.config.installer_path.value());
+  }
+}
+
+TEST_F(LauncherTest, ReadConfigAcceptsNullOutputs) {
+  WriteConfig("{");
+  Launcher launcher;
+  EXPECT_FALSE(launcher.ReadConfig(nullptr, nullptr));
+  WriteConfig("[]");
+  EXPECT_FALSE(launcher.ReadConfig(nullptr, nullptr));
+}
+
+// Another process holds the file open without sharing it.
+TEST_F(LauncherTest, ReadConfigReportsALockedFile) {
+  WriteConfig(R"({"app_name": "a", "cur_path": "1"})");
+  HANDLE file = ::CreateFileW(
+      install_.Append(L"launcher_config.json").value().c_str(), GENERIC_READ,
+      0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  Launcher launcher;
+  int32_t code = 0;
+  std::string message;
+  EXPECT_FALSE(launcher.ReadConfig(&code, &message));
+  ::CloseHandle(file);
+  EXPECT_EQ(code, 1002);
+  EXPECT_EQ(message, "File locked.");
+}
+
+TEST_F(LauncherTest, InitRecordsTheCodeAndShowsTheMessageInEveryMode) {
+  for (const bool auto_run : {false, true}) {
+    SCOPED_TRACE(auto_run ? "auto-run" : "ordinary");
+    MessageBoxWatcher watcher;
+    Launcher launcher;
+    launcher.auto_run = auto_run;
+    EXPECT_FALSE(launcher.Init());
+    EXPECT_EQ(launcher.state.error_codes, std::vector<int32_t>{1003});
+    const std::vector<SeenMessageBox> boxes = watcher.Stop();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(L"File doesn't exist."), std::wstring::npos)
+        << boxes[0].text;
+  }
+  WriteConfig(R"({"app_name": "a", "cur_path": "1"})");
+  MessageBoxWatcher watcher;
+  Launcher launcher;
+  EXPECT_TRUE(launcher.Init());
+  EXPECT_TRUE(launcher.state.error_codes.empty());
+  EXPECT_TRUE(watcher.Stop().empty());
+}
+
+TEST_F(LauncherTest, VersionDirectories) {
+  const struct {
+    const char* mid_path;  // null: no such key
+    std::wstring cur;
+    std::wstring next;
+  } cases[] = {
+      {nullptr, L"\\1.2.0", L"\\1.3.0"},
+      {"", L"\\1.2.0", L"\\1.3.0"},
+      {"versions", L"\\versions\\1.2.0", L"\\versions\\1.3.0"},
+      {"versions\\\\", L"\\versions\\1.2.0", L"\\versions\\1.3.0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mid_path ? c.mid_path : "(absent)");
+    std::string json = R"({"app_name": "a", "cur_path": "1.2.0", "new_path": "1.3.0")";
+    if (c.mid_path) json += std::string(R"(, "mid_path": ")") + c.mid_path + "\"";
+    WriteConfig(json + "}");
+    Launcher launcher;
+    ASSERT_TRUE(launcher.ReadConfig(nullptr, nullptr));
+    EXPECT_EQ(launcher.GetCurrentVersionDir().value(), install_.value() + c.cur);
+    EXPECT_EQ(launcher.GetNewVersionDir().value(), install_.value() + c.next);
+  }
+}
+
+TEST_F(LauncherTest, StartsMainAndTrayFromTheVersionDirectory) {
+  const std::wstring app = UniqueAppName();
+  const base::FilePath main = InstallApp(L"v\\1.0\\" + app + L".exe");
+  const base::FilePath tray = InstallApp(L"v\\1.0\\tray\\" + app + L"_tray.exe");
+  WriteConfig("{\"app_name\": \"" + base::WideToUTF8(app) +
+              "\", \"mid_path\": \"v\", \"cur_path\": \"1.0\"}");
+  MessageBoxWatcher watcher;
+  Launcher launcher;
+  ASSERT_TRUE(launcher.ReadConfig(nullptr, nullptr));
+  const base::FilePath dir = launcher.GetCurrentVersionDir();
+
+  // This test program never built a process command line: the child gets
+  // nothing but its own path.
+  ASSERT_EQ(base::CommandLine::ForCurrentProcess(), nullptr);
+  EXPECT_TRUE(launcher.LaunchMain(dir, false));
+  std::string record = WaitForRecord(main);
+  EXPECT_EQ(record, "cmd:\"" + base::WideToUTF8(main.value()) + "\"\ncwd:" +
+                        base::WideToUTF8(dir.value()) + "\n");
+
+  // With one, its switches and arguments are passed on, and the new version
+  // of a switch is told so among the switches.
+  base::CommandLine::Init(0, nullptr);
+  base::CommandLine* own = base::CommandLine::ForCurrentProcess();
+  ASSERT_NE(own, nullptr);
+  // Nothing that changes a later run in this process: no start_type.
+  own->AppendSwitchNative("lang", L"de");
+  own->AppendArgNative(L"plain arg");
+  launcher.auto_run = true;
+  EXPECT_TRUE(launcher.LaunchTray(dir, true));
+  record = WaitForRecord(tray);
+  const size_t cwd = record.find("\ncwd:");
+  const std::string child_cmd = record.substr(4, cwd - 4);
+  EXPECT_EQ(record.substr(cwd),
+            "\ncwd:" + base::WideToUTF8(dir.Append(L"tray").value()) + "\n");
+  const base::CommandLine child =
+      base::CommandLine::FromString(base::UTF8ToWide(child_cmd));
+  EXPECT_EQ(child.GetProgram(), tray);
+  EXPECT_EQ(child.GetSwitchValueNative("lang"), L"de");
+  EXPECT_TRUE(child.HasSwitch("update_launch"));
+  EXPECT_EQ(child.GetArgs(), std::vector<std::wstring>{L"plain arg"});
+  const size_t update = child_cmd.find(" --update_launch");
+  EXPECT_LT(child_cmd.find("--lang=de"), update) << child_cmd;
+  EXPECT_LT(update, child_cmd.find("\"plain arg\"")) << child_cmd;
+
+  EXPECT_TRUE(launcher.state.error_codes.empty());
+  EXPECT_TRUE(launcher.state.win_error_codes.empty());
+  EXPECT_TRUE(watcher.Stop().empty());
+}
+
+// The codes, the Windows error and the dialog of a failed start.
+TEST_F(LauncherTest, FailedStarts) {
+  const struct Case {
+    const char* name;
+    bool tray;
+    bool auto_run;
+    bool is_update;
+    bool present;  // a file that is not a program is there
+    std::vector<int32_t> codes;
+    DWORD win_error;
+    const wchar_t* dialog;  // null: none
+  } cases[] = {
+      {"main missing", false, false, false, false, {2001, 2000},
+       ERROR_FILE_NOT_FOUND, L"Program not found!"},
+      {"main not a program", false, false, false, true, {2001},
+       ERROR_BAD_EXE_FORMAT, L"Program failed to start!"},
+      {"tray missing in auto-run", true, true, false, false, {2003, 2002},
+       ERROR_FILE_NOT_FOUND, nullptr},
+      {"tray not a program in auto-run", true, true, false, true, {2003},
+       ERROR_BAD_EXE_FORMAT, nullptr},
+      {"new main missing", false, false, true, false, {2001, 2000},
+       ERROR_FILE_NOT_FOUND, nullptr},
+      {"new main not a program", false, false, true, true, {2001},
+       ERROR_BAD_EXE_FORMAT, nullptr},
+      {"main missing in auto-run", false, true, false, false, {2001, 2000},
+       ERROR_FILE_NOT_FOUND, nullptr},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseInstallDir(temp_.path().Append(std::to_wstring(index++)));
+    WriteConfig(R"({"app_name": "a", "cur_path": "1"})");
+    const base::FilePath dir = install_.Append(L"1");
+    ASSERT_TRUE(CreateDirectories(dir.Append(L"tray")));
+    if (c.present) {
+      ASSERT_TRUE(WriteStringToFile(
+          c.tray ? dir.Append(L"tray\\a_tray.exe") : dir.Append(L"a.exe"),
+          "not a program"));
+    }
+    MessageBoxWatcher watcher;
+    Launcher launcher;
+    ASSERT_TRUE(launcher.ReadConfig(nullptr, nullptr));
+    launcher.auto_run = c.auto_run;
+    const bool ok = c.tray ? launcher.LaunchTray(dir, c.is_update)
+                           : launcher.LaunchMain(dir, c.is_update);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(launcher.state.error_codes, c.codes);
+    EXPECT_EQ(launcher.state.win_error_codes, std::vector<uint32_t>{c.win_error});
+    const std::vector<SeenMessageBox> boxes = watcher.Stop();
+    if (c.dialog) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].text.find(c.dialog), std::wstring::npos) << boxes[0].text;
+    } else {
+      EXPECT_TRUE(boxes.empty());
+    }
+  }
+}
+
+// A whole run in this process (no switches: the test program has no
+// launcher command line).
+TEST_F(LauncherTest, RunFillsTheLaunchState) {
+  // "APP" stands for an application name of the case's own: a run keeps its
+  // mutex until the process ends.
+  const struct Case {
+    const char* label;
+    std::string json;
+    bool install;
+    bool init_success;
+    bool need_update;
+    bool launch_success;
+    std::vector<int32_t> codes;
+    size_t win_errors;
+    std::wstring cur;
+    std::wstring next;
+    size_t dialogs;
+  } cases[] = {
+      {"started", R"({"app_name": "APP", "cur_path": "1"})", true, true, false,
+       true, {}, 0, L"1", L"", 0},
+      {"config missing", kMissing, true, false, false, false, {1003}, 0, L"",
+       L"", 1},
+      {"update without new_path",
+       R"({"app_name": "APP", "cur_path": "1", "need_update": true,
+           "installer_path": "setup.exe"})",
+       true, false, false, false, {1010}, 0, L"1", L"", 1},
+      {"main missing", R"({"app_name": "APP", "cur_path": "1", "new_path": "2"})",
+       false, true, false, false, {2001, 2000}, 1, L"1", L"2", 1},
+      {"update pending",
+       R"({"app_name": "APP", "cur_path": "1", "need_update": true,
+           "new_path": "2", "installer_path": "s.exe"})",
+       true, true, true, true, {}, 0, L"1", L"2", 0},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::wstring app = UniqueAppName() + std::to_wstring(index);
+    UseInstallDir(temp_.path().Append(std::to_wstring(index++)));
+    std::string json = c.json;
+    if (const size_t at = json.find("APP"); at != std::string::npos)
+      json.replace(at, 3, base::WideToUTF8(app));
+    WriteConfig(json);
+    if (c.install) InstallApp(L"1\\" + app + L".exe");
+    MessageBoxWatcher watcher;
+    {
+      Launcher launcher;
+      launcher.Run();
+      const LaunchState& s = launcher.state;
+      EXPECT_FALSE(s.is_auto_run);
+      EXPECT_EQ(s.is_init_success, c.init_success);
+      EXPECT_EQ(s.need_update, c.need_update);
+      EXPECT_FALSE(s.is_update);
+      EXPECT_EQ(s.is_launch_success, c.launch_success);
+      EXPECT_FALSE(s.is_update_success);
+      EXPECT_EQ(s.error_codes, c.codes);
+      EXPECT_EQ(s.win_error_codes.size(), c.win_errors);
+      EXPECT_TRUE(s.h_result_codes.empty());
+      EXPECT_EQ(s.cur_app_version, c.cur);
+      EXPECT_EQ(s.new_app_version, c.next);
+    }
+    EXPECT_EQ(watcher.Stop().size(), c.dialogs);
+  }
+}
+
+// Names beyond what Windows takes: no mutex (the run goes on unguarded) and
+// a start that fails like any other.
+TEST_F(LauncherTest, OverlongApplicationNameFailsLikeAMissingProgram) {
+  WriteConfig("{\"app_name\": \"" + std::string(40000, 'a') +
+              "\", \"cur_path\": \"1\"}");
+  MessageBoxWatcher watcher;
+  Launcher launcher;
+  launcher.Run();
+  const LaunchState& s = launcher.state;
+  EXPECT_TRUE(s.is_init_success);
+  EXPECT_FALSE(s.is_launch_success);
+  EXPECT_EQ(s.error_codes, (std::vector<int32_t>{2001, 2000}));
+  EXPECT_EQ(s.win_error_codes.size(), 1u);
+  const std::vector<SeenMessageBox> boxes = watcher.Stop();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find(L"Program not found!"), std::wstring::npos);
+}
+
+// A pending update waits while the application runs: the current version
+// starts, and the run records the update as pending but not taken.
+TEST_F(LauncherTest, UpdatePendingWhileTheApplicationRuns) {
+  const std::wstring app = UniqueAppName();
+  const base::FilePath running = InstallApp(L"elsewhere\\" + app + L".exe");
+  base::CommandLine stay(running);
+  stay.AppendSwitchNative("stay_alive_ms", L"60000");
+  base::Process app_process = base::LaunchProcess(stay, base::LaunchOptions());
+  ASSERT_TRUE(app_process.IsValid());
+  const base::FilePath current = InstallApp(L"1\\" + app + L".exe");
+  WriteConfig("{\"app_name\": \"" + base::WideToUTF8(app) +
+              "\", \"cur_path\": \"1\", \"need_update\": true, "
+              "\"new_path\": \"2\", \"installer_path\": \"setup.exe\"}");
+
+  Launcher launcher;
+  launcher.Run();
+  ::TerminateProcess(app_process.Handle(), 0);
+
+  const LaunchState& s = launcher.state;
+  EXPECT_TRUE(s.is_init_success);
+  EXPECT_TRUE(s.need_update);
+  EXPECT_FALSE(s.is_update);
+  EXPECT_TRUE(s.is_launch_success);
+  EXPECT_FALSE(s.is_update_success);
+  EXPECT_TRUE(s.error_codes.empty());
+  EXPECT_EQ(s.cur_app_version, L"1");
+  EXPECT_EQ(s.new_app_version, L"2");
+  EXPECT_FALSE(WaitForRecord(current).empty());
+}
+
+}  // namespace

@@ -1,0 +1,339 @@
+// The built launcher run from a fresh installation folder per case: which
+// executable it starts, with what command line and working directory, its
+// dialogs, the single-instance mutex and the crash switch.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/command_line.h"
+#include "base/process/launch.h"
+#include "base/strings/utf_string_conversions.h"
+#include "testing/message_box_watcher.h"
+#include "testing/tag_stamper.h"
+#include "testing/test_util.h"
+
+namespace {
+
+using testing_util::BinDir;
+using testing_util::CopyFileTo;
+using testing_util::CreateDirectories;
+using testing_util::MessageBoxWatcher;
+using testing_util::ReadFileToString;
+using testing_util::ScopedTempDir;
+using testing_util::SeenMessageBox;
+using testing_util::WriteStringToFile;
+
+constexpr wchar_t kMutexPrefix[] = L"{b45ca6b9-280d-4ef4-afb8-e6355e8a13f3}-";
+
+// What the test application recorded about one run.
+struct AppRun {
+  base::CommandLine command_line{base::CommandLine::NO_PROGRAM};
+  std::wstring raw_command_line;
+  std::wstring working_dir;
+};
+
+class LauncherRunTest : public ::testing::Test {
+ protected:
+  // A fresh installation below the test's folder, with its own application
+  // name so that parallel tests never share a mutex.
+  void NewInstall() {
+    install_ = temp_.path().Append(std::to_wstring(++installs_));
+    ASSERT_TRUE(CreateDirectories(install_));
+    ASSERT_TRUE(CopyFileTo(BinDir().Append(L"stovrel_launcher.exe"), Launcher()));
+    app_ = L"app_" +
+           base::UTF8ToWide(
+               ::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+           L"_" + std::to_wstring(installs_);
+  }
+  void SetUp() override { NewInstall(); }
+
+  base::FilePath Launcher() const {
+    return install_.Append(L"stovrel_launcher.exe");
+  }
+  std::string AppNameUtf8() const { return base::WideToUTF8(app_); }
+
+  void WriteConfig(const std::string& json) {
+    ASSERT_TRUE(WriteStringToFile(install_.Append(L"launcher_config.json"), json));
+  }
+  void WriteSimpleConfig(const std::string& extra = "") {
+    WriteConfig("{\"app_name\": \"" + AppNameUtf8() +
+                "\", \"cur_path\": \"1.2.0\"" + extra + "}");
+  }
+
+  base::FilePath MainExe(const std::wstring& version_dir = L"1.2.0") const {
+    return install_.Append(version_dir).Append(app_ + L".exe");
+  }
+  base::FilePath TrayExe(const std::wstring& version_dir = L"1.2.0") const {
+    return install_.Append(version_dir).Append(L"tray").Append(app_ + L"_tray.exe");
+  }
+  void InstallApp(const base::FilePath& exe) {
+    ASSERT_TRUE(CreateDirectories(exe.DirName()));
+    ASSERT_TRUE(CopyFileTo(BinDir().Append(L"testapp.exe"), exe));
+  }
+  void InstallBoth(const std::wstring& version_dir = L"1.2.0") {
+    InstallApp(MainExe(version_dir));
+    InstallApp(TrayExe(version_dir));
+  }
+
+  // Runs the launcher with arguments to its end; every message box it shows
+  // is recorded and cancelled. Returns the full exit code.
+  DWORD RunLauncher(const std::vector<std::wstring>& args,
+                    std::vector<SeenMessageBox>* boxes = nullptr) {
+    base::CommandLine cmd(Launcher());
+    for (const std::wstring& arg : args) cmd.AppendArgNative(arg);
+    MessageBoxWatcher watcher(::GetCurrentProcessId());
+    base::LaunchOptions options;
+    options.current_directory = temp_.path();
+    base::Process process = base::LaunchProcess(cmd, options);
+    EXPECT_TRUE(process.IsValid());
+    if (!process.IsValid()) return 0xFFFFFFFF;
+    watcher.SetProcessId(::GetProcessId(process.Handle()));
+    int exit_code = -1;
+    EXPECT_TRUE(process.WaitForExit(&exit_code));
+    const std::vector<SeenMessageBox> seen = watcher.Stop();
+    if (boxes) {
+      *boxes = seen;
+    } else {
+      EXPECT_TRUE(seen.empty()) << base::WideToUTF8(seen[0].text);
+    }
+    return static_cast<DWORD>(exit_code);
+  }
+
+  // The application's record of its first run, waited for.
+  static bool WaitForRun(const base::FilePath& exe, AppRun* run) {
+    const base::FilePath record_path(exe.value() + L".record");
+    std::string record;
+    const bool complete = testing_util::WaitFor([&] {
+      return ReadFileToString(record_path, &record) &&
+             record.find("\ncwd:") != std::string::npos && record.back() == '\n';
+    });
+    if (!complete) return false;
+    const size_t cwd = record.find("\ncwd:");
+    run->raw_command_line = base::UTF8ToWide(record.substr(4, cwd - 4));
+    run->working_dir = base::UTF8ToWide(
+        record.substr(cwd + 5, record.find('\n', cwd + 5) - cwd - 5));
+    run->command_line = base::CommandLine::FromString(run->raw_command_line);
+    return true;
+  }
+  // Whether exe ran at all, after giving a started child time to record.
+  static bool EverRan(const base::FilePath& exe) {
+    ::Sleep(300);
+    return ::GetFileAttributesW((exe.value() + L".record").c_str()) !=
+           INVALID_FILE_ATTRIBUTES;
+  }
+
+  ScopedTempDir temp_;
+  int installs_ = 0;
+  base::FilePath install_;
+  std::wstring app_;
+};
+
+TEST_F(LauncherRunTest, OrdinaryStartPassesSwitchesAndArguments) {
+  WriteSimpleConfig();
+  InstallBoth();
+  EXPECT_EQ(RunLauncher({L"--Mode=fast", L"plain arg", L"/x", L"--empty="}), 0u);
+
+  AppRun run;
+  ASSERT_TRUE(WaitForRun(MainExe(), &run));
+  const base::CommandLine& cmd = run.command_line;
+  EXPECT_EQ(cmd.GetProgram().value(), MainExe().value()) << run.raw_command_line;
+  EXPECT_EQ(cmd.GetSwitchValueNative("mode"), L"fast");
+  EXPECT_TRUE(cmd.HasSwitch("x"));
+  EXPECT_TRUE(cmd.HasSwitch("empty"));
+  EXPECT_FALSE(cmd.HasSwitch("update_launch"));
+  EXPECT_EQ(cmd.GetArgs(), std::vector<std::wstring>{L"plain arg"});
+  EXPECT_EQ(run.working_dir, MainExe().DirName().value());
+  EXPECT_FALSE(EverRan(TrayExe()));
+}
+
+TEST_F(LauncherRunTest, StartTypeSelectsTheExecutable) {
+  const struct {
+    const wchar_t* start_type;
+    bool tray;
+  } cases[] = {
+      {L"autorun", true}, {L"auto_run", true}, {L"auto-run", true},
+      {L"AutoRun", false}, {L"auto", false}, {L"AUTO-RUN", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(base::WideToUTF8(c.start_type));
+    NewInstall();
+    WriteSimpleConfig();
+    InstallBoth();
+    const std::wstring arg = std::wstring(L"--start_type=") + c.start_type;
+    EXPECT_EQ(RunLauncher({arg, L"--enable_log"}), 0u);
+
+    const base::FilePath started = c.tray ? TrayExe() : MainExe();
+    AppRun run;
+    ASSERT_TRUE(WaitForRun(started, &run));
+    EXPECT_EQ(run.command_line.GetProgram().value(), started.value());
+    EXPECT_EQ(run.command_line.GetSwitchValueNative("start_type"), c.start_type);
+    EXPECT_TRUE(run.command_line.HasSwitch("enable_log"));
+    EXPECT_EQ(run.working_dir, started.DirName().value());
+    EXPECT_FALSE(EverRan(c.tray ? MainExe() : TrayExe()));
+  }
+}
+
+TEST_F(LauncherRunTest, MidPathPlacesTheVersionDirectory) {
+  const struct {
+    const char* mid_path_json;  // the member as written, or empty
+    const wchar_t* version_dir;
+  } cases[] = {
+      {"", L"1.2.0"},
+      {R"(, "mid_path": "")", L"1.2.0"},
+      {R"(, "mid_path": "versions")", L"versions\\1.2.0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mid_path_json);
+    NewInstall();
+    WriteSimpleConfig(c.mid_path_json);
+    InstallBoth(c.version_dir);
+    EXPECT_EQ(RunLauncher({}), 0u);
+    AppRun run;
+    ASSERT_TRUE(WaitForRun(MainExe(c.version_dir), &run));
+    // Compared as text: a doubled backslash would still start the program.
+    EXPECT_EQ(run.command_line.GetProgram().value(),
+              install_.value() + L"\\" + c.version_dir + L"\\" + app_ + L".exe");
+    EXPECT_EQ(run.working_dir,
+              install_.value() + L"\\" + c.version_dir);
+  }
+}
+
+TEST_F(LauncherRunTest, FailedStartShowsTheDialogOutsideAutoRun) {
+  const struct {
+    const char* name;
+    bool auto_run;
+    bool present;  // a file that is not a program is there
+    const wchar_t* dialog;  // null: none
+  } cases[] = {
+      {"main missing", false, false, L"Program not found!"},
+      {"main not a program", false, true, L"Program failed to start!"},
+      {"tray missing", true, false, nullptr},
+      {"tray not a program", true, true, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewInstall();
+    WriteSimpleConfig();
+    const base::FilePath exe = c.auto_run ? TrayExe() : MainExe();
+    ASSERT_TRUE(CreateDirectories(exe.DirName()));
+    if (c.present) {
+      ASSERT_TRUE(WriteStringToFile(exe, "not a program"));
+    }
+    std::vector<SeenMessageBox> boxes;
+    EXPECT_EQ(RunLauncher({c.auto_run ? L"--start_type=autorun" : L"--x"}, &boxes),
+              0u);
+    if (c.dialog) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].text.find(c.dialog), std::wstring::npos)
+          << base::WideToUTF8(boxes[0].text);
+    } else {
+      EXPECT_TRUE(boxes.empty());
+    }
+  }
+}
+
+TEST_F(LauncherRunTest, BadConfigurationShowsItsMessageAndStartsNothing) {
+  const struct {
+    const char* name;
+    const char* json;  // null: no file
+    const wchar_t* start_type;
+    const wchar_t* message;
+  } cases[] = {
+      {"missing in auto-run", nullptr, L"autorun", L"File doesn't exist."},
+      {"trailing comma", R"({"app_name": "a", "cur_path": "1.2.0",})", L"",
+       L"Trailing comma not allowed."},
+      {"array root", R"([])", L"auto_run", L"Config info invalid!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewInstall();
+    if (c.json) WriteConfig(c.json);
+    InstallBoth();
+    std::vector<SeenMessageBox> boxes;
+    EXPECT_EQ(RunLauncher({std::wstring(L"--start_type=") + c.start_type}, &boxes),
+              0u);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(c.message), std::wstring::npos)
+        << base::WideToUTF8(boxes[0].text);
+    EXPECT_FALSE(EverRan(MainExe()));
+    EXPECT_FALSE(EverRan(TrayExe()));
+  }
+}
+
+// The whole text of the box, with the texts of the launcher's tag.
+TEST_F(LauncherRunTest, DialogCarriesTheTaggedTexts) {
+  const struct {
+    const char* name;
+    bool with_config;
+    const wchar_t* text;
+  } cases[] = {
+      {"configuration missing", false,
+       L"Problem: File doesn't exist.\nGet it again."},
+      {"main missing", true, L"Problem: Program not found!\nGet it again."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewInstall();
+    ASSERT_TRUE(testing_util::StampLauncherCopy(
+        install_,
+        R"({"msg_title": "Stovrel", "msg_error_hint": "Problem: ",
+            "msg_download_hint": "Get it again.", "msg_btn_ok": "Download",
+            "msg_btn_cancel": "Close"})"));
+    if (c.with_config) WriteSimpleConfig();
+    std::vector<SeenMessageBox> boxes;
+    EXPECT_EQ(RunLauncher({}, &boxes), 0u);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, c.text);
+    EXPECT_EQ(boxes[0].caption, L"Stovrel");
+    EXPECT_EQ(boxes[0].ok_caption, L"Download");
+    EXPECT_EQ(boxes[0].cancel_caption, L"Close");
+  }
+}
+
+TEST_F(LauncherRunTest, SecondLauncherForTheSameApplicationStartsNothing) {
+  WriteSimpleConfig();
+  InstallBoth();
+  HANDLE held = ::CreateMutexW(nullptr, TRUE, (kMutexPrefix + app_).c_str());
+  ASSERT_TRUE(held);
+  EXPECT_EQ(RunLauncher({L"--enable_log"}), 0u);
+  ::CloseHandle(held);
+
+  EXPECT_FALSE(EverRan(MainExe()));
+  std::string log;
+  ASSERT_TRUE(ReadFileToString(install_.Append(L"stovrel_launcher.log"), &log));
+  EXPECT_NE(log.find(":ERROR:launcher.cc("), std::string::npos) << log;
+  EXPECT_NE(log.find("] Launcher is running!\n"), std::string::npos) << log;
+}
+
+TEST_F(LauncherRunTest, OtherApplicationNameIsNotExcluded) {
+  WriteSimpleConfig();
+  InstallBoth();
+  HANDLE held =
+      ::CreateMutexW(nullptr, TRUE, (kMutexPrefix + app_ + L"_other").c_str());
+  ASSERT_TRUE(held);
+  EXPECT_EQ(RunLauncher({L"--enable_log"}), 0u);
+  ::CloseHandle(held);
+
+  AppRun run;
+  EXPECT_TRUE(WaitForRun(MainExe(), &run));
+  std::string log;
+  ASSERT_TRUE(ReadFileToString(install_.Append(L"stovrel_launcher.log"), &log));
+  EXPECT_EQ(log.find("Launcher is running!"), std::string::npos) << log;
+}
+
+// The fault comes before the configuration is read: no dialog for the
+// missing file, and nothing started with a valid one.
+TEST_F(LauncherRunTest, InvokeCrashFaultsAtOnce) {
+  for (const bool with_config : {false, true}) {
+    SCOPED_TRACE(with_config ? "with configuration" : "without configuration");
+    NewInstall();
+    if (with_config) WriteSimpleConfig();
+    InstallBoth();
+    EXPECT_EQ(RunLauncher({L"--invoke_crash"}),
+              static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+    EXPECT_FALSE(EverRan(MainExe()));
+  }
+}
+
+}  // namespace
