@@ -117,10 +117,9 @@ bool QmrReporter::Send(const std::string& event, const nlohmann::json& params) {
     last_error = FailureText("WinHttpOpen error: %d ");
     return false;
   }
-  DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_SSL3 |
-                    WINHTTP_FLAG_SECURE_PROTOCOL_TLS1 |
-                    WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_1 |
-                    WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;
+  // TLS 1.2 only: SSL 3.0, TLS 1.0 and TLS 1.1 are broken or withdrawn
+  // and must not be negotiated.
+  DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;
   if (!::WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS,
                           &protocols, sizeof(protocols))) {
     last_error = FailureText("WinHttpSetOption for session error: %d ");

@@ -289,7 +289,9 @@ TEST_F(QmrReporterPostTest, EachSendIsItsOwnRequestAndStartsClean) {
 
 TEST(QmrReporterConnectionTest, ServerWithAnUntrustedCertificateGetsNothing) {
   EventServer server;
-  ASSERT_TRUE(server.Start(/*trust_ca=*/false)) << server.error();
+  EventServer::Options options;
+  options.trust_ca = false;
+  ASSERT_TRUE(server.Start(options)) << server.error();
   QmrReporter reporter("localhost");
   EXPECT_FALSE(reporter.Send("ev", nullptr));
   // Windows says ERROR_WINHTTP_SECURE_FAILURE; Wine 8 reports the refused
@@ -301,6 +303,19 @@ TEST(QmrReporterConnectionTest, ServerWithAnUntrustedCertificateGetsNothing) {
       reporter.last_error ==
           "WinHttpSendRequest error: " +
               std::to_string(ERROR_WINHTTP_SECURE_CHANNEL_ERROR))
+      << reporter.last_error;
+  EXPECT_TRUE(server.Requests().empty());
+}
+
+// Only TLS 1.2 is offered: a server that cannot speak it gets nothing.
+TEST(QmrReporterConnectionTest, ServerOnOldTlsVersions) {
+  EventServer server;
+  EventServer::Options options;
+  options.old_tls_only = true;
+  ASSERT_TRUE(server.Start(options)) << server.error();
+  QmrReporter reporter("localhost");
+  EXPECT_FALSE(reporter.Send("ev", nullptr));
+  EXPECT_EQ(reporter.last_error.rfind("WinHttpSendRequest error: ", 0), 0u)
       << reporter.last_error;
   EXPECT_TRUE(server.Requests().empty());
 }

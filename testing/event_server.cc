@@ -83,7 +83,7 @@ std::vector<std::string> RecordedRequest::HeaderValues(
 
 EventServer::~EventServer() { Stop(); }
 
-bool EventServer::Start(bool trust_ca, int port) {
+bool EventServer::Start(const Options& options) {
   const std::string directory = ToUnixPath(dir_.path());
   const std::wstring python = ToDosPath(STOVREL_PYTHON3);
   if (directory.empty() || python.empty()) {
@@ -93,8 +93,9 @@ bool EventServer::Start(bool trust_ca, int port) {
   std::wstring command = L"\"" + python + L"\" \"" +
                          base::UTF8ToWide(STOVREL_EVENT_SERVER_SCRIPT) +
                          L"\" \"" + base::UTF8ToWide(directory) +
-                         L"\" --port " + std::to_wstring(port) +
+                         L"\" --port " + std::to_wstring(options.port) +
                          L" --lifetime 150";
+  if (options.old_tls_only) command += L" --max-tls 1.1";
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process = {};
@@ -121,7 +122,7 @@ bool EventServer::Start(bool trust_ca, int port) {
     return false;
   }
 
-  if (trust_ca) {
+  if (options.trust_ca) {
     std::string der;
     if (!ReadFileToString(dir_.path().Append(L"ca.der"), &der)) {
       error_ = "no ca.der";

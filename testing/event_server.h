@@ -36,8 +36,15 @@ class EventServer {
   EventServer(const EventServer&) = delete;
   EventServer& operator=(const EventServer&) = delete;
 
+  struct Options {
+    bool trust_ca = true;
+    int port = 443;
+    // Speak only TLS 1.0 and 1.1, as an outdated server would.
+    bool old_tls_only = false;
+  };
   // False with error() set when the server did not come up.
-  bool Start(bool trust_ca = true, int port = 443);
+  bool Start() { return Start(Options()); }
+  bool Start(const Options& options);
   void Stop();
 
   // The bytes of every later answer.

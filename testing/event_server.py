@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A stand-in for the event-collection service, for tests.
 
-Usage: event_server.py DIR [--port 443] [--lifetime SECONDS]
+Usage: event_server.py DIR [--port 443] [--lifetime SECONDS] [--max-tls 1.1]
 
 Makes a test CA and a certificate for "localhost" signed by it (DIR/ca.der
 is the CA for the client to trust), then answers HTTPS requests on
@@ -115,6 +115,9 @@ def main():
     parser.add_argument("directory")
     parser.add_argument("--port", type=int, default=443)
     parser.add_argument("--lifetime", type=float, default=300)
+    # A server stuck on old protocol versions: "1.1" speaks TLS 1.0 and 1.1
+    # only.
+    parser.add_argument("--max-tls", choices=["1.1"], default=None)
     args = parser.parse_args()
     directory = args.directory
     deadline = time.monotonic() + args.lifetime
@@ -124,6 +127,10 @@ def main():
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(os.path.join(directory, "server.pem"),
                                 os.path.join(directory, "server.key"))
+        if args.max_tls == "1.1":
+            context.set_ciphers("DEFAULT:@SECLEVEL=0")
+            context.minimum_version = ssl.TLSVersion.TLSv1
+            context.maximum_version = ssl.TLSVersion.TLSv1_1
         server = http.server.HTTPServer(("127.0.0.1", args.port), Handler)
         server.socket = context.wrap_socket(server.socket, server_side=True)
     except Exception as error:  # reported to the test, which fails
