@@ -5,6 +5,10 @@
 #include "base/files/file_path.h"
 #include "base/logging.h"
 #include "base/path_service.h"
+#include "base/strings/utf_string_conversions.h"
+#include "crash_handler/crash_handler.h"
+#include "data_reporter/launch_reporter.h"
+#include "launcher/crash_report_settings.h"
 #include "launcher/launcher.h"
 #include "launcher/launcher_constants.h"
 #include "process_support/command_line_init.h"
@@ -35,6 +39,28 @@ void SetUpLogging() {
   logging::InitLogging(settings);
 }
 
+// Arms the crash handler first, so that a fault in the steps after it is
+// reported too (with an empty version and identity), then tells it the
+// installed version, the device id and where the version's reporter lies.
+void InitCrashHandling() {
+  InstallCrashHandler(launcher_constants::GetCrashReporterAppId(),
+                      launcher_constants::GetCrashReporterAppName().c_str());
+
+  const std::string device_id = GetDeviceIdString();
+  const std::wstring version =
+      ReadDisplayVersion(launcher_constants::GetRegUninstRootkey(),
+                         launcher_constants::GetRegUninstSubkey());
+  // The device id stands for the user id as well.
+  SetCrashReportInfo(base::SysWideToUTF8(version).c_str(), device_id.c_str(),
+                     device_id.c_str());
+
+  base::FilePath exe_dir;
+  base::PathService::Get(base::DIR_EXE, &exe_dir);
+  SetCrashReporterDir(
+      base::SysWideToUTF8(CrashReporterDirFor(exe_dir, version).value())
+          .c_str());
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -43,8 +69,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // Before anything reads a constant, and after logging so that its lines
   // reach the log file.
   launcher_constants::InitLaunchConstants();
-  // Crash reporting is set up here, when the constants ask for it, once the
-  // crash handler exists.
+  if (launcher_constants::GetReportCrash()) InitCrashHandling();
 
   // Also for an empty id; a failure only affects taskbar grouping.
   ::SetCurrentProcessExplicitAppUserModelID(

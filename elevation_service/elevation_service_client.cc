@@ -1,0 +1,87 @@
+#include "elevation_service/elevation_service_client.h"
+
+#include <objbase.h>
+
+#include <string>
+#include <utility>
+
+#include "base/logging.h"
+#include "base/process/launch.h"
+#include "base/process/process_info.h"
+#include "elevation_service/elevation_service_const.h"
+
+// {022AB1B0-7ED5-42AC-84AF-6D927F504381}
+const IID kElevatorIid = {0x022AB1B0, 0x7ED5, 0x42AC,
+                          {0x84, 0xAF, 0x6D, 0x92, 0x7F, 0x50, 0x43, 0x81}};
+
+namespace {
+
+// Releases the interface pointer on every way out.
+class ScopedElevator {
+ public:
+  ScopedElevator() = default;
+  ScopedElevator(const ScopedElevator&) = delete;
+  ScopedElevator& operator=(const ScopedElevator&) = delete;
+  ~ScopedElevator() {
+    if (elevator_) elevator_->Release();
+  }
+  IElevator* get() const { return elevator_; }
+  void** Receive() { return reinterpret_cast<void**>(&elevator_); }
+
+ private:
+  IElevator* elevator_ = nullptr;
+};
+
+HRESULT LaunchDirectly(const base::CommandLine& command_line,
+                       base::Process* process) {
+  base::Process started =
+      base::LaunchProcess(command_line, base::LaunchOptions());
+  // Read before anything else can touch the thread's last error.
+  const DWORD error = ::GetLastError();
+  *process = std::move(started);
+  if (process->IsValid()) return S_OK;
+  if (error == 0) return E_FAIL;
+  if (static_cast<HRESULT>(error) < 0) return static_cast<HRESULT>(error);
+  return HRESULT_FROM_WIN32(error);
+}
+
+}  // namespace
+
+HRESULT RunElevatedCommandLine(const base::CommandLine& command_line,
+                               base::Process* process) {
+  if (base::IsCurrentProcessElevated()) {
+    return LaunchDirectly(command_line, process);
+  }
+
+  ScopedElevator elevator;
+  HRESULT hr = ::CoCreateInstance(GetElevatorClsid(), nullptr,
+                                  CLSCTX_LOCAL_SERVER, kElevatorIid,
+                                  elevator.Receive());
+  if (FAILED(hr)) {
+    LOG(ERROR) << "fail to create elevator instance, hr = " << hr;
+    return hr;
+  }
+
+  hr = ::CoSetProxyBlanket(elevator.get(), RPC_C_AUTHN_DEFAULT,
+                           RPC_C_AUTHZ_DEFAULT, COLE_DEFAULT_PRINCIPAL,
+                           RPC_C_AUTHN_LEVEL_PKT_PRIVACY,
+                           RPC_C_IMP_LEVEL_IMPERSONATE, nullptr,
+                           EOAC_DYNAMIC_CLOAKING);
+  if (FAILED(hr)) {
+    LOG(ERROR) << "fail to set proxy blanket, hr = " << hr;
+    return hr;
+  }
+
+  ULONG_PTR handle = 0;
+  const std::wstring text = command_line.GetCommandLineString();
+  hr = elevator.get()->RunCommandLine(text.c_str(), ::GetCurrentProcessId(),
+                                      &handle);
+  if (FAILED(hr)) {
+    LOG(ERROR) << "fail to run elevated command line, hr = " << hr;
+    return hr;
+  }
+  // The service's handle is ours to close from here on; 0 and all bits set
+  // make an invalid process, which callers count as a failed run.
+  *process = base::Process(reinterpret_cast<HANDLE>(handle));
+  return hr;
+}

@@ -1,0 +1,116 @@
+#include "elevation_service/probe_runner.h"
+
+#include <vector>
+
+#include "testing/test_util.h"
+
+namespace elevation_test {
+
+namespace {
+
+// Starts command_line with the linked token: under Wine every process is
+// elevated, and the linked token is the same user without elevation.
+testing_util::ProcessResult RunNotElevated(const std::wstring& command_line,
+                                           const base::FilePath& dir) {
+  testing_util::ProcessResult result;
+  HANDLE token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    return result;
+  }
+  TOKEN_LINKED_TOKEN linked = {};
+  DWORD size = 0;
+  const BOOL has_linked = ::GetTokenInformation(
+      token, TokenLinkedToken, &linked, sizeof(linked), &size);
+  ::CloseHandle(token);
+  if (!has_linked) return result;
+  HANDLE primary = nullptr;
+  const BOOL duplicated =
+      ::DuplicateTokenEx(linked.LinkedToken, MAXIMUM_ALLOWED, nullptr,
+                         SecurityImpersonation, TokenPrimary, &primary);
+  ::CloseHandle(linked.LinkedToken);
+  if (!duplicated) return result;
+
+  std::vector<wchar_t> buffer(command_line.begin(), command_line.end());
+  buffer.push_back(L'\0');
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION info = {};
+  const BOOL started = ::CreateProcessAsUserW(
+      primary, nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
+      dir.value().c_str(), &startup, &info);
+  result.start_error = started ? 0 : ::GetLastError();
+  ::CloseHandle(primary);
+  if (!started) return result;
+  result.started = true;
+  ::CloseHandle(info.hThread);
+  if (::WaitForSingleObject(info.hProcess, 60000) != WAIT_OBJECT_0) {
+    result.timed_out = true;
+    ::TerminateProcess(info.hProcess, 1);
+  }
+  ::GetExitCodeProcess(info.hProcess, &result.exit_code);
+  ::CloseHandle(info.hProcess);
+  return result;
+}
+
+}  // namespace
+
+std::vector<std::string> ProbeOutput::LogOf(const std::string& file) const {
+  std::vector<std::string> messages;
+  const std::string prefix = file + ": ";
+  for (const std::string& line : log) {
+    if (line.compare(0, prefix.size(), prefix) == 0) {
+      messages.push_back(line.substr(prefix.size()));
+    }
+  }
+  return messages;
+}
+
+std::map<std::string, std::string> ParseRecord(const std::string& text) {
+  std::map<std::string, std::string> values;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    const size_t equals = line.find('=');
+    if (equals != std::string::npos) {
+      values.emplace(line.substr(0, equals), line.substr(equals + 1));
+    }
+    start = end + 1;
+  }
+  return values;
+}
+
+ProbeOutput RunProbe(const base::FilePath& probe, const std::wstring& args,
+                     const base::FilePath& dir, bool elevated) {
+  static LONG counter = 0;
+  const base::FilePath out = dir.Append(
+      L"probe_out_" + std::to_wstring(::InterlockedIncrement(&counter)) +
+      L".txt");
+  // The mode comes first, the output file second; args start with the mode.
+  const size_t mode_end = args.find(L' ');
+  const std::wstring full =
+      L"\"" + probe.value() + L"\" " + args.substr(0, mode_end) + L" \"" +
+      out.value() + L"\"" +
+      (mode_end == std::wstring::npos ? L"" : args.substr(mode_end));
+  const testing_util::ProcessResult result =
+      elevated ? testing_util::RunProcess(full, dir) : RunNotElevated(full, dir);
+  ProbeOutput output;
+  output.ran = result.started && !result.timed_out;
+  output.exit_code = result.exit_code;
+  std::string text;
+  testing_util::ReadFileToString(out, &text);
+  output.values = ParseRecord(text);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (text.compare(start, 4, "log=") == 0) {
+      output.log.push_back(text.substr(start + 4, end - start - 4));
+    }
+    start = end + 1;
+  }
+  return output;
+}
+
+}  // namespace elevation_test

@@ -1,0 +1,41 @@
+#ifndef ELEVATION_SERVICE_PROBE_RUNNER_H_
+#define ELEVATION_SERVICE_PROBE_RUNNER_H_
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/files/file_path.h"
+
+namespace elevation_test {
+
+// What elevation_service_probe wrote: its "key=value" lines and, apart, the
+// lines it logged ("<file>: <message>").
+struct ProbeOutput {
+  bool ran = false;
+  DWORD exit_code = 0;
+  std::map<std::string, std::string> values;
+  std::vector<std::string> log;
+
+  std::string Get(const std::string& key) const {
+    const auto it = values.find(key);
+    return it == values.end() ? "<missing>" : it->second;
+  }
+  // The logged messages of one source file, e.g. "pe_tag_helper.cc".
+  std::vector<std::string> LogOf(const std::string& file) const;
+};
+
+// Runs probe (a copy of elevation_service_probe.exe) with args, writing to
+// a fresh file in dir; elevated = false starts it with the linked,
+// non-elevated token of this process.
+ProbeOutput RunProbe(const base::FilePath& probe, const std::wstring& args,
+                     const base::FilePath& dir, bool elevated);
+
+// Parses "key=value" lines; a repeated key keeps its first value.
+std::map<std::string, std::string> ParseRecord(const std::string& text);
+
+}  // namespace elevation_test
+
+#endif  // ELEVATION_SERVICE_PROBE_RUNNER_H_

@@ -1,0 +1,421 @@
+// Real crashes handed to a real reporter process: crash_child.exe installs
+// the crash handler and dies as asked; the reporter double records what it
+// was given and what it could read of the dying process.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/strings/utf_string_conversions.h"
+#include "testing/test_util.h"
+
+namespace {
+
+using testing_util::BinDir;
+using testing_util::CopyFileTo;
+using testing_util::CreateDirectories;
+using testing_util::ReadFileToString;
+using testing_util::RunProcess;
+using testing_util::ScopedTempDir;
+
+constexpr DWORD kCrashExit = 0x7A71;
+constexpr DWORD kOomExit = 0xE0000008;
+
+// One argument in quotes; backslashes before the closing quote are doubled
+// so that they stay backslashes.
+std::wstring Quote(const std::string& arg) {
+  std::wstring text = base::UTF8ToWide(arg);
+  size_t trailing = 0;
+  while (trailing < text.size() && text[text.size() - 1 - trailing] == L'\\')
+    ++trailing;
+  return L"\"" + text + std::wstring(trailing, L'\\') + L"\"";
+}
+
+std::map<std::string, std::string> ReadKeyValues(const base::FilePath& path) {
+  std::map<std::string, std::string> values;
+  std::string text;
+  if (!ReadFileToString(path, &text)) return values;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t equals = line.find('=');
+    if (equals != std::string::npos)
+      values[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  return values;
+}
+
+std::vector<std::string> ReadLines(const base::FilePath& path) {
+  std::vector<std::string> lines;
+  std::string text;
+  if (!ReadFileToString(path, &text)) return lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string NoteValue(const std::vector<std::string>& notes,
+                      const std::string& key) {
+  for (const std::string& line : notes)
+    if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+  return "<none>";
+}
+
+bool HasNote(const std::vector<std::string>& notes, const std::string& line) {
+  return std::find(notes.begin(), notes.end(), line) != notes.end();
+}
+
+// An installation-like folder: the crash child at its root and, where the
+// case wants it, the reporter double in "<root>\2.3.4\tray\".
+class CrashFolder {
+ public:
+  CrashFolder() {
+    child_ = temp_.path().Append(L"crash_child.exe");
+    EXPECT_TRUE(CopyFileTo(BinDir().Append(L"crash_child.exe"), child_));
+  }
+
+  const base::FilePath& root() const { return temp_.path(); }
+  base::FilePath TrayDir() const {
+    return root().Append(L"2.3.4").Append(L"tray");
+  }
+  // The tray folder as the crash handler wants it, with its backslash.
+  std::string TrayDirArg() const {
+    return base::WideToUTF8(TrayDir().value()) + "\\";
+  }
+  base::FilePath Notes() const { return root().Append(L"notes.txt"); }
+
+  void PlaceReporter(const base::FilePath& dir) {
+    ASSERT_TRUE(CreateDirectories(dir));
+    ASSERT_TRUE(CopyFileTo(BinDir().Append(L"zq_crash_reporter.exe"),
+                           dir.Append(L"zq_crash_reporter.exe")));
+  }
+
+  // Runs the child with its notes going to Notes(); each step is one
+  // argument.
+  testing_util::ProcessResult Run(const std::string& mode,
+                                  const std::vector<std::string>& steps,
+                                  DWORD timeout_ms = 60000) {
+    std::wstring command = L"\"" + child_.value() + L"\" " +
+                           base::UTF8ToWide(mode) + L" " +
+                           Quote("out|" + base::WideToUTF8(Notes().value()));
+    for (const std::string& step : steps) command += L" " + Quote(step);
+    return RunProcess(command, root(), timeout_ms);
+  }
+
+ private:
+  ScopedTempDir temp_;
+  base::FilePath child_;
+};
+
+std::map<std::string, std::string> ReportIn(const base::FilePath& dir) {
+  return ReadKeyValues(dir.Append(L"zq_crash_reporter.txt"));
+}
+
+// --- Each way of dying reaches the reporter with its own record. ----------
+
+struct CrashCase {
+  const char* mode;
+  const char* code;
+  const char* flags;
+  const char* parameters;
+  DWORD exit_code;
+};
+
+void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.mode; }
+
+class CrashKindTest : public ::testing::TestWithParam<CrashCase> {};
+
+TEST_P(CrashKindTest, ReporterReadsTheCrashThroughInheritedHandles) {
+  const CrashCase& c = GetParam();
+  CrashFolder folder;
+  folder.PlaceReporter(folder.TrayDir());
+  const auto result = folder.Run(
+      c.mode, {"install|4321|ZQ App", "info|2.3.4|dev|user",
+               "dir|" + folder.TrayDirArg()});
+  ASSERT_TRUE(result.started);
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_code, c.exit_code) << std::hex << result.exit_code;
+
+  const auto report = ReportIn(folder.TrayDir());
+  ASSERT_FALSE(report.empty()) << "the reporter did not run";
+  const std::vector<std::string> notes = ReadLines(folder.Notes());
+
+  // Nothing but the five fields: no program name in front.
+  std::smatch fields;
+  const std::string command_line = report.at("command_line");
+  ASSERT_TRUE(std::regex_match(
+      command_line, fields,
+      std::regex("/crash:([0-9]+):([0-9]+):([0-9A-F]{16}):([0-9A-F]{16}):"
+                 "([0-9A-F]{16})")))
+      << command_line;
+  EXPECT_EQ(fields[2].str(), NoteValue(notes, "thread"));
+  EXPECT_EQ(report.at("handle_is_process"), "1");
+  EXPECT_EQ(report.at("thread_in_process"), "1");
+  EXPECT_EQ(report.at("process_running"), "1");
+
+  EXPECT_EQ(report.at("code"), c.code);
+  EXPECT_EQ(report.at("flags"), c.flags);
+  EXPECT_EQ(report.at("parameters"), c.parameters);
+  EXPECT_EQ(report.at("nested"), "0x0");
+
+  // The one debug line, written before the reporter starts.
+  const std::string debug = NoteValue(notes, "debug");
+  if (std::string(c.code) == "0x0") {
+    EXPECT_EQ(debug, "[zq_crash] no get_crash_info_func");
+  } else {
+    EXPECT_EQ(debug.rfind("[zq_crash] code `0x0` of get_crash_info_func != "
+                          "code `" + std::string(c.code) + "` of this crash ",
+                          0),
+              0u)
+        << debug;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, CrashKindTest,
+    ::testing::Values(
+        CrashCase{"access_violation", "0xc0000005", "0x0", "2", kCrashExit},
+        // The real allocation path: a request larger than any allocation.
+        CrashCase{"out_of_memory", "0xe0000008", "0x1", "1", kOomExit},
+        CrashCase{"abort", "0x40000015", "0x1", "0", kCrashExit},
+        CrashCase{"pure_call", "0xc0000025", "0x0", "0", kCrashExit},
+        CrashCase{"invalid_parameter", "0xc000000d", "0x0", "4", kCrashExit},
+        CrashCase{"heap_corruption", "0xc0000374", "0x0", "0", kCrashExit},
+        CrashCase{"zero_code", "0x0", "0x0", "0", kCrashExit}),
+    [](const auto& info) { return std::string(info.param.mode); });
+
+// --- What the built records carry beyond their code. ----------------------
+
+TEST(CrashRecordTest, InvalidParameterTextsTakeTwoReads) {
+  struct {
+    const char* mode;
+    const char* texts[3];
+    const char* line;
+  } cases[] = {
+      {"invalid_parameter", {"buffer != nullptr", "strcpy_s", "string.c"}, "0x2a"},
+      {"invalid_parameter_null", {"<null>", "<null>", "<null>"}, "0x7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    CrashFolder folder;
+    folder.PlaceReporter(folder.TrayDir());
+    const auto result = folder.Run(
+        c.mode, {"install|1|a", "dir|" + folder.TrayDirArg()});
+    EXPECT_EQ(result.exit_code, kCrashExit);
+    const auto report = ReportIn(folder.TrayDir());
+    ASSERT_EQ(report.count("text0"), 1u);
+    EXPECT_EQ(report.at("text0"), c.texts[0]);
+    EXPECT_EQ(report.at("text1"), c.texts[1]);
+    EXPECT_EQ(report.at("text2"), c.texts[2]);
+    EXPECT_EQ(report.at("parameter3"), c.line);
+    EXPECT_EQ(report.at("address"), "0x0");
+  }
+}
+
+TEST(CrashRecordTest, AbortRecordPointsAtItsCapturedContext) {
+  CrashFolder folder;
+  folder.PlaceReporter(folder.TrayDir());
+  const auto result =
+      folder.Run("abort", {"install|1|a", "dir|" + folder.TrayDirArg()});
+  EXPECT_EQ(result.exit_code, kCrashExit);
+  const auto report = ReportIn(folder.TrayDir());
+  ASSERT_EQ(report.count("context_rip"), 1u);
+  EXPECT_NE(report.at("context_rip"), "0x0");
+  EXPECT_EQ(report.at("address"), report.at("context_rip"));
+}
+
+// --- Faults that are not crashes, or no handler. --------------------------
+
+struct NotReportedCase {
+  const char* name;
+  const char* mode;
+  bool install;
+  DWORD exit_code;
+  const char* note;  // a line the child must have noted, or null
+};
+
+void PrintTo(const NotReportedCase& c, std::ostream* os) { *os << c.name; }
+
+class NotReportedTest : public ::testing::TestWithParam<NotReportedCase> {};
+
+TEST_P(NotReportedTest, ReporterNeverStarts) {
+  const NotReportedCase& c = GetParam();
+  CrashFolder folder;
+  folder.PlaceReporter(folder.TrayDir());
+  std::vector<std::string> steps = {"dir|" + folder.TrayDirArg()};
+  if (c.install) steps.insert(steps.begin(), "install|1|a");
+  const auto result = folder.Run(c.mode, steps);
+  ASSERT_TRUE(result.started);
+  EXPECT_EQ(result.exit_code, c.exit_code) << std::hex << result.exit_code;
+  EXPECT_TRUE(ReportIn(folder.TrayDir()).empty());
+  const std::vector<std::string> notes = ReadLines(folder.Notes());
+  if (c.note) {
+    EXPECT_TRUE(HasNote(notes, c.note)) << c.note;
+  }
+  EXPECT_EQ(NoteValue(notes, "debug"), "<none>");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotReportedTest,
+    ::testing::Values(
+        // A frame handler (inside IsBadReadPtr) takes the fault first.
+        NotReportedCase{"CaughtAccessViolation", "caught_access_violation",
+                        true, 0, "bad_read=1"},
+        // The vectored handler passes every code but heap corruption on.
+        NotReportedCase{"OtherExceptionPassesVectoredHandler",
+                        "other_exception", true, 0,
+                        "continued_by_later_handler"},
+        // Without installation nothing of ours runs.
+        NotReportedCase{"NotInstalled", "access_violation", false,
+                        0xC0000005, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CrashFilterTest, FilterStaysAfterAnotherCallerSetsOne) {
+  CrashFolder folder;
+  folder.PlaceReporter(folder.TrayDir());
+  const auto result =
+      folder.Run("set_filter", {"install|1|a", "dir|" + folder.TrayDirArg()});
+  EXPECT_EQ(result.exit_code, kCrashExit) << std::hex << result.exit_code;
+  const std::vector<std::string> notes = ReadLines(folder.Notes());
+  EXPECT_EQ(NoteValue(notes, "set_filter_returned"), "null");
+  EXPECT_FALSE(HasNote(notes, "other_filter_called"));
+  EXPECT_EQ(ReportIn(folder.TrayDir())["code"], "0xc0000005");
+}
+
+// --- The settings arrive as the reporter's environment. -------------------
+
+struct EnvironmentCase {
+  const char* name;
+  std::vector<std::string> steps;
+  std::map<std::string, std::string> expected;
+};
+
+void PrintTo(const EnvironmentCase& c, std::ostream* os) { *os << c.name; }
+
+class CrashEnvironmentTest : public ::testing::TestWithParam<EnvironmentCase> {};
+
+TEST_P(CrashEnvironmentTest, FiveVariablesNeverMissing) {
+  const EnvironmentCase& c = GetParam();
+  CrashFolder folder;
+  folder.PlaceReporter(folder.TrayDir());
+  std::vector<std::string> steps = c.steps;
+  steps.push_back("dir|" + folder.TrayDirArg());
+  const auto result = folder.Run("access_violation", steps);
+  EXPECT_EQ(result.exit_code, kCrashExit);
+  const auto report = ReportIn(folder.TrayDir());
+  ASSERT_FALSE(report.empty());
+  for (const auto& [name, value] : c.expected) {
+    ASSERT_EQ(report.count(name), 1u) << name;
+    EXPECT_EQ(report.at(name), value) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, CrashEnvironmentTest,
+    ::testing::Values(
+        // Never given: present with the empty text.
+        EnvironmentCase{"OnlyInstalled",
+                        {"install|7|ZQ App"},
+                        {{"crash_report_app_id", "7"},
+                         {"crash_report_app_name", "ZQ App"},
+                         {"crash_report_app_version", ""},
+                         {"crash_report_device_id", ""},
+                         {"crash_report_user_id", ""}}},
+        EnvironmentCase{"NegativeIdNullName",
+                        {"install|-1|~"},
+                        {{"crash_report_app_id", "-1"},
+                         {"crash_report_app_name", ""}}},
+        // A later call with nulls keeps what the first one set.
+        EnvironmentCase{"LaterNullsKeep",
+                        {"install|2|n", "info|2.3.4|dev|usr", "info|~|dev2|~"},
+                        {{"crash_report_app_version", "2.3.4"},
+                         {"crash_report_device_id", "dev2"},
+                         {"crash_report_user_id", "usr"}}},
+        // Invalid UTF-8 arrives as U+FFFD.
+        EnvironmentCase{"InvalidUtf8",
+                        {"install|3|na%FFme", "info|1.%C3|~|~"},
+                        {{"crash_report_app_name", "na\xEF\xBF\xBDme"},
+                         {"crash_report_app_version", "1.\xEF\xBF\xBD"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Where the reporter is looked for. ------------------------------------
+
+TEST(CrashReporterLocationTest, ExecutableDirWhenNoneOrEmptySet) {
+  for (const char* dir_step : {"", "dir|"}) {
+    SCOPED_TRACE(dir_step);
+    CrashFolder folder;
+    folder.PlaceReporter(folder.root());
+    // A reporter in the tray folder must not be the one used.
+    folder.PlaceReporter(folder.TrayDir());
+    std::vector<std::string> steps = {"install|1|a"};
+    if (*dir_step) {
+      steps.push_back("dir|" + folder.TrayDirArg());
+      steps.push_back(dir_step);
+    }
+    const auto result = folder.Run("access_violation", steps);
+    EXPECT_EQ(result.exit_code, kCrashExit);
+    EXPECT_FALSE(ReportIn(folder.root()).empty());
+    EXPECT_TRUE(ReportIn(folder.TrayDir()).empty());
+  }
+}
+
+TEST(CrashReporterLocationTest, DirIsUsedAsGivenWithoutAddingSeparator) {
+  CrashFolder folder;
+  folder.PlaceReporter(folder.TrayDir());
+  // "tray" without its backslash names "trayzq_crash_reporter.exe".
+  const std::string no_separator =
+      base::WideToUTF8(folder.TrayDir().value());
+  const ULONGLONG start = ::GetTickCount64();
+  const auto result = folder.Run(
+      "access_violation", {"install|1|a", "dir|" + no_separator});
+  EXPECT_EQ(result.exit_code, kCrashExit);
+  EXPECT_TRUE(ReportIn(folder.TrayDir()).empty());
+  // A reporter that cannot be started is not waited for.
+  EXPECT_LT(::GetTickCount64() - start, 20000u);
+}
+
+TEST(CrashReporterLocationTest, MissingReporterEndsAtOnce) {
+  struct {
+    const char* name;
+    const char* mode;
+    std::string dir;  // appended to the folder's tray path
+    DWORD exit_code;
+  } cases[] = {
+      {"AccessViolation", "access_violation", "", kCrashExit},
+      {"OutOfMemory", "out_of_memory", "", kOomExit},
+      // Longer than any path a process can be started from.
+      {"OverlongDir", "access_violation", std::string(300, 'x') + "\\",
+       kCrashExit},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CrashFolder folder;
+    const ULONGLONG start = ::GetTickCount64();
+    const auto result = folder.Run(
+        c.mode, {"install|1|a", "dir|" + folder.TrayDirArg() + c.dir});
+    EXPECT_EQ(result.exit_code, c.exit_code) << std::hex << result.exit_code;
+    EXPECT_LT(::GetTickCount64() - start, 20000u);
+    EXPECT_EQ(NoteValue(ReadLines(folder.Notes()), "debug").rfind("[zq_crash] ", 0),
+              0u);
+  }
+}
+
+// --- The wait for the reporter's signal. ----------------------------------
+
+TEST(CrashWaitTest, ReporterExitWithoutSignalKeepsProcessWaiting) {
+  CrashFolder folder;
+  folder.PlaceReporter(folder.TrayDir());
+  ASSERT_TRUE(testing_util::WriteStringToFile(
+      folder.TrayDir().Append(L"zq_crash_reporter_mode.txt"), "no_signal"));
+  // The reporter exits at once; the crashing process must still be there
+  // well after that (it waits up to a minute, which this test does not).
+  const auto result = folder.Run(
+      "access_violation", {"install|1|a", "dir|" + folder.TrayDirArg()}, 5000);
+  EXPECT_TRUE(result.timed_out);
+  EXPECT_FALSE(ReportIn(folder.TrayDir()).empty());
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+// The real launcher's crash reporting: a tagged copy of stovrel_launcher.exe
+// run with "--invoke_crash", the installed version in the test prefix's
+// registry and the reporter double in the version's tray folder.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "base/strings/utf_string_conversions.h"
+#include "data_reporter/launch_reporter.h"
+#include "testing/tag_stamper.h"
+#include "testing/test_util.h"
+
+namespace {
+
+using testing_util::BinDir;
+using testing_util::CopyFileTo;
+using testing_util::CreateDirectories;
+using testing_util::ReadFileToString;
+using testing_util::RunProcess;
+using testing_util::ScopedTempDir;
+
+std::map<std::string, std::string> ReportIn(const base::FilePath& dir) {
+  std::map<std::string, std::string> values;
+  std::string text;
+  if (!ReadFileToString(dir.Append(L"zq_crash_reporter.txt"), &text))
+    return values;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t equals = line.find('=');
+    if (equals != std::string::npos)
+      values[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  return values;
+}
+
+// An uninstall key of its own under HKCU or HKLM, removed afterwards.
+class UninstallKey {
+ public:
+  explicit UninstallKey(HKEY root) : root_(root) {
+    subkey_ = L"Software\\StovrelLauncherCrashTest\\" +
+              std::to_wstring(::GetCurrentProcessId()) + L"_" +
+              std::to_wstring(::GetTickCount64());
+  }
+  ~UninstallKey() { ::RegDeleteTreeW(root_, subkey_.c_str()); }
+
+  bool SetVersion(const std::wstring& version) {
+    HKEY key = nullptr;
+    if (::RegCreateKeyExW(root_, subkey_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                          nullptr, &key, nullptr) != ERROR_SUCCESS) {
+      return false;
+    }
+    const LONG result = ::RegSetValueExW(
+        key, L"DisplayVersion", 0, REG_SZ,
+        reinterpret_cast<const BYTE*>(version.c_str()),
+        static_cast<DWORD>((version.size() + 1) * sizeof(wchar_t)));
+    ::RegCloseKey(key);
+    return result == ERROR_SUCCESS;
+  }
+  // As the tag writes it: JSON string with doubled backslashes.
+  std::string JsonSubkey() const {
+    std::string text;
+    for (char c : base::WideToUTF8(subkey_)) {
+      if (c == '\\') text += '\\';
+      text += c;
+    }
+    return text;
+  }
+
+ private:
+  HKEY root_;
+  std::wstring subkey_;
+};
+
+std::string Tag(bool report_crash, int rootkey, const UninstallKey& key) {
+  return std::string("{\"report_crash\": ") + (report_crash ? "true" : "false") +
+         ", \"crash_reporter_app_id\": 5150, "
+         "\"crash_reporter_app_name\": \"stovrel_shell\", "
+         "\"reg_uninst_rootkey\": " + std::to_string(rootkey) +
+         ", \"reg_uninst_subkey\": \"" + key.JsonSubkey() + "\"}";
+}
+
+struct Installation {
+  ScopedTempDir temp;
+  base::FilePath dir;  // the launcher's folder
+  base::FilePath launcher;
+
+  Installation() : dir(temp.path().Append(L"Stovrel")) {
+    EXPECT_TRUE(CreateDirectories(dir));
+  }
+  void PlaceReporter(const base::FilePath& folder) {
+    ASSERT_TRUE(CreateDirectories(folder));
+    ASSERT_TRUE(CopyFileTo(BinDir().Append(L"zq_crash_reporter.exe"),
+                           folder.Append(L"zq_crash_reporter.exe")));
+  }
+  testing_util::ProcessResult Crash() {
+    return RunProcess(L"\"" + launcher.value() + L"\" --invoke_crash", dir);
+  }
+};
+
+TEST(LauncherCrashTest, InvokeCrashReachesTheVersionsReporter) {
+  UninstallKey key(HKEY_CURRENT_USER);
+  ASSERT_TRUE(key.SetVersion(L"2.3.4"));
+  Installation install;
+  ASSERT_TRUE(testing_util::StampLauncherCopy(install.dir, Tag(true, 0, key),
+                                              {}, &install.launcher));
+  const base::FilePath tray = install.dir.Append(L"2.3.4").Append(L"tray");
+  install.PlaceReporter(tray);
+
+  const auto result = install.Crash();
+  ASSERT_TRUE(result.started);
+  EXPECT_EQ(result.exit_code, 0x7A71u) << std::hex << result.exit_code;
+
+  const auto report = ReportIn(tray);
+  ASSERT_FALSE(report.empty()) << "the reporter did not run";
+  EXPECT_TRUE(std::regex_match(
+      report.at("command_line"),
+      std::regex("/crash:[0-9]+:[0-9]+:[0-9A-F]{16}:[0-9A-F]{16}:[0-9A-F]{16}")))
+      << report.at("command_line");
+  EXPECT_EQ(report.at("handle_is_process"), "1");
+  EXPECT_EQ(report.at("thread_in_process"), "1");
+  EXPECT_EQ(report.at("code"), "0xc0000005");
+
+  EXPECT_EQ(report.at("crash_report_app_id"), "5150");
+  EXPECT_EQ(report.at("crash_report_app_name"), "stovrel_shell");
+  EXPECT_EQ(report.at("crash_report_app_version"), "2.3.4");
+  // The same machine gives this process the same identifier.
+  const std::string device = report.at("crash_report_device_id");
+  EXPECT_TRUE(std::regex_match(device, std::regex("([0-9a-f]{32})?"))) << device;
+  EXPECT_EQ(device, GetDeviceIdString());
+  EXPECT_EQ(report.at("crash_report_user_id"), device);
+}
+
+// Which folder's reporter runs, by the installed version and the root key.
+struct FolderCase {
+  const char* name;
+  HKEY value_root;         // where the test stores "DisplayVersion"
+  int tag_rootkey;         // where the launcher looks
+  const wchar_t* version;  // null: no value at all
+  const wchar_t* reporter_folder;  // below the launcher's folder
+  const char* reported_version;
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
+
+class LauncherCrashFolderTest : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(LauncherCrashFolderTest, ReporterOfTheInstalledVersion) {
+  const FolderCase& c = GetParam();
+  UninstallKey key(c.value_root);
+  if (c.version) {
+    ASSERT_TRUE(key.SetVersion(c.version));
+  }
+  Installation install;
+  ASSERT_TRUE(testing_util::StampLauncherCopy(
+      install.dir, Tag(true, c.tag_rootkey, key), {}, &install.launcher));
+  const base::FilePath expected = install.dir.Append(c.reporter_folder);
+  install.PlaceReporter(expected);
+  // A reporter the version must not lead to: outside the installation.
+  const base::FilePath outside = install.temp.path().Append(L"evil").Append(L"tray");
+  install.PlaceReporter(outside);
+
+  const auto result = install.Crash();
+  EXPECT_EQ(result.exit_code, 0x7A71u) << std::hex << result.exit_code;
+  const auto report = ReportIn(expected);
+  ASSERT_FALSE(report.empty());
+  EXPECT_EQ(report.at("crash_report_app_version"), c.reported_version);
+  EXPECT_TRUE(ReportIn(outside).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, LauncherCrashFolderTest,
+    ::testing::Values(
+        FolderCase{"NoValue", HKEY_CURRENT_USER, 0, nullptr, L"tray", ""},
+        // Stored under the other root than the tag names.
+        FolderCase{"OtherRoot", HKEY_CURRENT_USER, 1, L"2.3.4", L"tray", ""},
+        FolderCase{"MachineRoot", HKEY_LOCAL_MACHINE, 1, L"3.0.1",
+                   L"3.0.1\\tray", "3.0.1"},
+        // The version text is passed on, but cannot move the reporter.
+        FolderCase{"VersionClimbsOut", HKEY_CURRENT_USER, 0, L"..\\evil",
+                   L"tray", "..\\evil"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LauncherCrashTest, WithoutCrashReportingNothingIsHandedOn) {
+  UninstallKey key(HKEY_CURRENT_USER);
+  ASSERT_TRUE(key.SetVersion(L"2.3.4"));
+  Installation install;
+  ASSERT_TRUE(testing_util::StampLauncherCopy(install.dir, Tag(false, 0, key),
+                                              {}, &install.launcher));
+  const base::FilePath tray = install.dir.Append(L"2.3.4").Append(L"tray");
+  install.PlaceReporter(tray);
+  install.PlaceReporter(install.dir);
+
+  const auto result = install.Crash();
+  // The fault takes the system's course: the exception code is the exit code.
+  EXPECT_EQ(result.exit_code, 0xC0000005u) << std::hex << result.exit_code;
+  EXPECT_TRUE(ReportIn(tray).empty());
+  EXPECT_TRUE(ReportIn(install.dir).empty());
+}
+
+}  // namespace
