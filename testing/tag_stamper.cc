@@ -39,7 +39,7 @@ bool StampLauncherCopy(const base::FilePath& dir, std::string_view text,
                        const TagLayout& layout, base::FilePath* launcher) {
   const base::FilePath copy = dir.Append(L"stovrel_launcher.exe");
   if (launcher) *launcher = copy;
-  return CopyAndStampTag(BinDir().Append(L"stovrel_launcher.exe"), copy, text,
+  return CopyAndStampTag(BuiltLauncher(), copy, text,
                          layout);
 }
 

@@ -12,6 +12,10 @@ base::FilePath BinDir() {
   return base::FilePath(std::wstring_view(buffer, len)).DirName();
 }
 
+base::FilePath BuiltLauncher() {
+  return BinDir().Append(L"stovrel_launcher_quiet.exe");
+}
+
 ScopedTempDir::ScopedTempDir() {
   wchar_t temp[MAX_PATH];
   ::GetTempPathW(MAX_PATH, temp);

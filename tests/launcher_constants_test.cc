@@ -28,7 +28,7 @@ std::vector<LogLine> RunLauncher(const char* tag) {
     EXPECT_TRUE(testing_util::StampLauncherCopy(dir.path(), tag, {}, &launcher));
   } else {
     EXPECT_TRUE(testing_util::CopyFileTo(
-        testing_util::BinDir().Append(L"stovrel_launcher.exe"), launcher));
+        testing_util::BuiltLauncher(), launcher));
   }
   // A complete installation, so that no error dialog waits for a user; the
   // application name is the test's own, as parallel launchers of one name

@@ -10,6 +10,7 @@
 namespace {
 
 using testing_util::BinDir;
+using testing_util::BuiltLauncher;
 using testing_util::CopyFileTo;
 using testing_util::ReadFileToString;
 using testing_util::RunProcess;
@@ -20,7 +21,7 @@ class LauncherLoggingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     launcher_ = dir_.path().Append(L"stovrel_launcher.exe");
-    ASSERT_TRUE(CopyFileTo(BinDir().Append(L"stovrel_launcher.exe"), launcher_));
+    ASSERT_TRUE(CopyFileTo(BuiltLauncher(), launcher_));
     // A complete installation, so that no error dialog waits for a user. The
     // name is the test's own: parallel launchers must not exclude each other.
     const std::string app =

@@ -16,6 +16,7 @@
 namespace {
 
 using testing_util::BinDir;
+using testing_util::BuiltLauncher;
 using testing_util::CopyFileTo;
 using testing_util::CreateDirectories;
 using testing_util::MessageBoxWatcher;
@@ -40,7 +41,7 @@ class LauncherRunTest : public ::testing::Test {
   void NewInstall() {
     install_ = temp_.path().Append(std::to_wstring(++installs_));
     ASSERT_TRUE(CreateDirectories(install_));
-    ASSERT_TRUE(CopyFileTo(BinDir().Append(L"stovrel_launcher.exe"), Launcher()));
+    ASSERT_TRUE(CopyFileTo(BuiltLauncher(), Launcher()));
     app_ = L"app_" +
            base::UTF8ToWide(
                ::testing::UnitTest::GetInstance()->current_test_info()->name()) +
