@@ -4,7 +4,8 @@
 #include <memory>
 #include <string>
 
-class QmrReporter;
+#include "data_reporter/qmr_reporter.h"
+
 struct LaunchState;
 
 // The device identifier as 32 lower-case hex characters, or empty when none

@@ -15,6 +15,7 @@
 #include "base/process/launch.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/values.h"
+#include "data_reporter/launch_reporter.h"
 #include "launcher/error_dialog.h"
 
 namespace {
@@ -78,7 +79,11 @@ void Launcher::Run() {
                                        : LaunchMain(version_dir, false);
   }
 
-  // The launch-complete event is sent here once the event reporter exists.
+  // Exactly one launch-complete event per run that got this far, also after
+  // the dialog for an unreadable configuration. Its outcome changes nothing.
+  std::unique_ptr<QmrReporter> reporter = CreateLaunchReporter();
+  ReportLaunchComplete(reporter, state);
+  DestroyLaunchReporter(reporter);
 }
 
 void Launcher::ParseSwitches() {

@@ -4,7 +4,7 @@ set -eu
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends \
-  cmake make python3 util-linux \
+  cmake make openssl python3 util-linux \
   g++-mingw-w64-x86-64-posix mingw-w64-tools \
   wine wine64 \
   nlohmann-json3-dev googletest >/dev/null

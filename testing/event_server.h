@@ -1,0 +1,66 @@
+#ifndef TESTING_EVENT_SERVER_H_
+#define TESTING_EVENT_SERVER_H_
+
+#include <windows.h>
+#include <wincrypt.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "testing/test_util.h"
+
+namespace testing_util {
+
+// One request as the event server received it.
+struct RecordedRequest {
+  std::string method;
+  std::string path;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+
+  // Every value of the header name (compared without case), in order.
+  std::vector<std::string> HeaderValues(const std::string& name) const;
+};
+
+// The HTTPS event-collection stand-in (testing/event_server.py), run as a
+// host process beside Wine on 127.0.0.1 with a certificate for "localhost"
+// from a CA made for this server alone. With trust_ca the CA goes into the
+// prefix's ROOT store while the server runs, so WinHTTP accepts the server
+// with its certificate checks on. Tests on port 443 take the CTest
+// resource lock "port443".
+class EventServer {
+ public:
+  EventServer() = default;
+  ~EventServer();
+  EventServer(const EventServer&) = delete;
+  EventServer& operator=(const EventServer&) = delete;
+
+  struct Options {
+    bool trust_ca = true;
+    int port = 443;
+    // Speak only TLS 1.0 and 1.1, as an outdated server would.
+    bool old_tls_only = false;
+  };
+  // False with error() set when the server did not come up.
+  bool Start() { return Start(Options()); }
+  bool Start(const Options& options);
+  void Stop();
+
+  // The bytes of every later answer.
+  bool SetResponse(const std::string& bytes);
+  // The requests received so far, in order.
+  std::vector<RecordedRequest> Requests() const;
+
+  const std::string& error() const { return error_; }
+
+ private:
+  ScopedTempDir dir_;
+  bool running_ = false;
+  std::string trusted_ca_der_;  // the CA put into ROOT, to take out again
+  std::string error_;
+};
+
+}  // namespace testing_util
+
+#endif  // TESTING_EVENT_SERVER_H_

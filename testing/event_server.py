@@ -1,0 +1,158 @@
+#!/usr/bin/env python3
+"""A stand-in for the event-collection service, for tests.
+
+Usage: event_server.py DIR [--port 443] [--lifetime SECONDS] [--max-tls 1.1]
+
+Makes a test CA and a certificate for "localhost" signed by it (DIR/ca.der
+is the CA for the client to trust), then answers HTTPS requests on
+127.0.0.1:PORT. Each request is written, before the answer, to
+DIR/request_NNNN.json as {"method", "path", "headers": [[name, value]...],
+"body_hex"}. The answer is 200 with the bytes of DIR/response (read anew for
+each request), or {"e":0} when that file does not exist.
+
+DIR/ready appears once the port is bound (or DIR/failed with the reason);
+the server ends when DIR/stop appears or after --lifetime seconds, and then
+writes DIR/stopped.
+"""
+
+import argparse
+import http.server
+import json
+import os
+import shutil
+import ssl
+import subprocess
+import sys
+import time
+
+
+def find_openssl():
+    found = shutil.which("openssl")
+    if found:
+        return found
+    # Started from a Windows process under Wine, PATH may hold Windows
+    # folders only.
+    for candidate in ("/usr/bin/openssl", "/usr/local/bin/openssl", "/bin/openssl"):
+        if os.path.exists(candidate):
+            return candidate
+    raise RuntimeError("openssl not found")
+
+
+def make_certificates(directory):
+    openssl = find_openssl()
+
+    def run(*args):
+        subprocess.run([openssl, *args], check=True, cwd=directory,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.PIPE)
+
+    run("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key",
+        "-out", "ca.pem", "-days", "2", "-subj", "/CN=Stovrel Test Event CA",
+        "-addext", "basicConstraints=critical,CA:TRUE",
+        "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    run("x509", "-in", "ca.pem", "-outform", "DER", "-out", "ca.der.tmp")
+    run("req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key",
+        "-out", "server.csr", "-subj", "/CN=localhost")
+    with open(os.path.join(directory, "server.ext"), "w") as ext:
+        ext.write("subjectAltName=DNS:localhost\n"
+                  "extendedKeyUsage=serverAuth\n"
+                  "basicConstraints=CA:FALSE\n")
+    run("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey",
+        "ca.key", "-CAcreateserial", "-out", "server.pem", "-days", "2",
+        "-extfile", "server.ext")
+    os.replace(os.path.join(directory, "ca.der.tmp"),
+               os.path.join(directory, "ca.der"))
+
+
+def write_atomically(path, data):
+    temporary = path + ".tmp"
+    with open(temporary, "wb") as out:
+        out.write(data)
+    os.replace(temporary, path)
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def handle_any(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length else b""
+        server = self.server
+        server.count += 1
+        record = {
+            "method": self.command,
+            "path": self.path,
+            "headers": [[name, value] for name, value in self.headers.items()],
+            "body_hex": body.hex(),
+        }
+        write_atomically(
+            os.path.join(server.directory, "request_%04d.json" % server.count),
+            json.dumps(record).encode())
+        response_path = os.path.join(server.directory, "response")
+        answer = b'{"e":0}'
+        if os.path.exists(response_path):
+            with open(response_path, "rb") as source:
+                answer = source.read()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(answer)))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.wfile.write(answer)
+        self.wfile.flush()
+        self.close_connection = True
+
+    do_POST = handle_any
+    do_GET = handle_any
+    do_PUT = handle_any
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("directory")
+    parser.add_argument("--port", type=int, default=443)
+    parser.add_argument("--lifetime", type=float, default=300)
+    # A server stuck on old protocol versions: "1.1" speaks TLS 1.0 and 1.1
+    # only.
+    parser.add_argument("--max-tls", choices=["1.1"], default=None)
+    args = parser.parse_args()
+    directory = args.directory
+    deadline = time.monotonic() + args.lifetime
+
+    try:
+        make_certificates(directory)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(os.path.join(directory, "server.pem"),
+                                os.path.join(directory, "server.key"))
+        if args.max_tls == "1.1":
+            context.set_ciphers("DEFAULT:@SECLEVEL=0")
+            context.minimum_version = ssl.TLSVersion.TLSv1
+            context.maximum_version = ssl.TLSVersion.TLSv1_1
+        server = http.server.HTTPServer(("127.0.0.1", args.port), Handler)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+    except Exception as error:  # reported to the test, which fails
+        detail = str(error)
+        if isinstance(error, subprocess.CalledProcessError) and error.stderr:
+            detail += ": " + error.stderr.decode(errors="replace")
+        write_atomically(os.path.join(directory, "failed"), detail.encode())
+        return 1
+
+    server.directory = directory
+    server.count = 0
+    server.timeout = 0.1
+    write_atomically(os.path.join(directory, "ready"), b"%d" % os.getpid())
+    stop = os.path.join(directory, "stop")
+    try:
+        while not os.path.exists(stop) and time.monotonic() < deadline:
+            server.handle_request()
+    finally:
+        server.server_close()
+        write_atomically(os.path.join(directory, "stopped"), b"")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,231 @@
+// The launch-complete event as the loopback event server receives it from
+// a built launcher (stovrel_launcher_loopback.exe: the shipping launcher's
+// sources with both event hosts set to "localhost"), run from a fresh
+// installation folder per case.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/command_line.h"
+#include "base/process/launch.h"
+#include "base/strings/utf_string_conversions.h"
+#include "testing/event_server.h"
+#include "testing/message_box_watcher.h"
+#include "testing/tag_stamper.h"
+#include "testing/test_util.h"
+
+namespace {
+
+using testing_util::BinDir;
+using testing_util::CopyFileTo;
+using testing_util::CreateDirectories;
+using testing_util::EventServer;
+using testing_util::ScopedTempDir;
+using testing_util::WriteStringToFile;
+
+constexpr wchar_t kMutexPrefix[] = L"{b45ca6b9-280d-4ef4-afb8-e6355e8a13f3}-";
+
+// The event params of a run without a tag: app id -1, configuration code
+// 1100.
+std::string UntaggedParams(const std::string& cur_version,
+                           const std::string& error_codes, int auto_run,
+                           int init_success, int launch_success,
+                           const std::string& win_error_codes) {
+  return R"({"app_id":-1,"constants_error_codes":"[1100]","cur_app_version":")" +
+         cur_version + R"(","error_codes":")" + error_codes +
+         R"(","h_result_codes":"[]","is_auto_run":)" +
+         std::to_string(auto_run) +
+         ",\"is_init_success\":" + std::to_string(init_success) +
+         ",\"is_launch_success\":" + std::to_string(launch_success) +
+         R"(,"is_update":0,"is_update_success":0,"need_update":0,)"
+         R"("new_app_version":"","win_error_codes":")" +
+         win_error_codes + R"("})";
+}
+
+class LaunchEventTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.Start()) << server_.error();
+    NewInstall(nullptr);
+  }
+
+  // A fresh installation with the loopback launcher, stamped with tag
+  // unless it is null, under an application name of its own.
+  void NewInstall(const char* tag) {
+    install_ = temp_.path().Append(std::to_wstring(++installs_));
+    ASSERT_TRUE(CreateDirectories(install_));
+    const base::FilePath built = BinDir().Append(L"stovrel_launcher_loopback.exe");
+    if (tag) {
+      ASSERT_TRUE(testing_util::CopyAndStampTag(built, Launcher(), tag));
+    } else {
+      ASSERT_TRUE(CopyFileTo(built, Launcher()));
+    }
+    app_ = L"event_app_" +
+           base::UTF8ToWide(
+               ::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+           L"_" + std::to_wstring(installs_);
+  }
+
+  base::FilePath Launcher() const {
+    return install_.Append(L"stovrel_launcher.exe");
+  }
+  void WriteConfig() {
+    ASSERT_TRUE(WriteStringToFile(
+        install_.Append(L"launcher_config.json"),
+        "{\"app_name\": \"" + base::WideToUTF8(app_) +
+            "\", \"cur_path\": \"1.2.0\"}"));
+  }
+  void InstallApp(bool tray) {
+    const base::FilePath dir =
+        tray ? install_.Append(L"1.2.0").Append(L"tray") : install_.Append(L"1.2.0");
+    const base::FilePath exe = dir.Append(app_ + (tray ? L"_tray.exe" : L".exe"));
+    ASSERT_TRUE(CreateDirectories(dir));
+    ASSERT_TRUE(CopyFileTo(BinDir().Append(L"testapp.exe"), exe));
+  }
+
+  base::Process Start(const std::vector<std::wstring>& args) {
+    base::CommandLine cmd(Launcher());
+    for (const std::wstring& arg : args) cmd.AppendArgNative(arg);
+    base::LaunchOptions options;
+    options.current_directory = temp_.path();
+    return base::LaunchProcess(cmd, options);
+  }
+
+  // Runs the launcher to its end, closing any message box it shows.
+  void RunLauncher(const std::vector<std::wstring>& args) {
+    testing_util::MessageBoxWatcher watcher(::GetCurrentProcessId());
+    base::Process process = Start(args);
+    ASSERT_TRUE(process.IsValid());
+    watcher.SetProcessId(::GetProcessId(process.Handle()));
+    int exit_code = -1;
+    EXPECT_TRUE(process.WaitForExit(&exit_code));
+    EXPECT_EQ(exit_code, 0);
+    watcher.Stop();
+  }
+
+  // The decoded bodies the server has received.
+  std::vector<nlohmann::json> Bodies() const {
+    std::vector<nlohmann::json> bodies;
+    for (const auto& request : server_.Requests()) {
+      EXPECT_EQ(request.path, "/v1/json");
+      EXPECT_EQ(request.HeaderValues("Content-Type"),
+                std::vector<std::string>{"application/json"});
+      bodies.push_back(nlohmann::json::parse(request.body, nullptr, false));
+    }
+    return bodies;
+  }
+
+  EventServer server_;
+  ScopedTempDir temp_;
+  int installs_ = 0;
+  base::FilePath install_;
+  std::wstring app_;
+};
+
+TEST_F(LaunchEventTest, EachStartReportsItsOutcomeOnce) {
+  struct Case {
+    const char* name;
+    const char* tag;  // null: none
+    std::vector<std::wstring> args;
+    bool main_installed;
+    bool tray_installed;
+    std::string params;
+    int64_t header_app_id;
+  };
+  const Case cases[] = {
+      {"ordinary start", nullptr, {L"--x"}, true, false,
+       UntaggedParams("1.2.0", "[]", 0, 1, 1, "[]"), 430651},
+      {"auto-run start", nullptr, {L"--start_type=autorun"}, false, true,
+       UntaggedParams("1.2.0", "[]", 1, 1, 1, "[]"), 430651},
+      {"tray missing", nullptr, {L"--start_type=auto_run"}, true, false,
+       UntaggedParams("1.2.0", "[2003,2002]", 1, 1, 0, "[2]"), 430651},
+      // The tag's app id goes into the params; the overseas flag picks the
+      // overseas event identity (both hosts are loopback here).
+      {"tagged overseas", R"({"app_id": 77, "oversea": true})", {}, true, false,
+       R"({"app_id":77,"constants_error_codes":"[]","cur_app_version":"1.2.0",)"
+       R"("error_codes":"[]","h_result_codes":"[]","is_auto_run":0,)"
+       R"("is_init_success":1,"is_launch_success":1,"is_update":0,)"
+       R"("is_update_success":0,"need_update":0,"new_app_version":"",)"
+       R"("win_error_codes":"[]"})",
+       423531},
+  };
+  size_t expected_requests = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewInstall(c.tag);
+    WriteConfig();
+    if (c.main_installed) InstallApp(false);
+    if (c.tray_installed) InstallApp(true);
+    RunLauncher(c.args);
+
+    const auto bodies = Bodies();
+    ASSERT_EQ(bodies.size(), ++expected_requests);
+    const nlohmann::json& body = bodies.back();
+    ASSERT_FALSE(body.is_discarded());
+    ASSERT_EQ(body["events"].size(), 1u);
+    EXPECT_EQ(body["events"][0]["event"], "shell_launcher_launch_complete");
+    EXPECT_EQ(body["events"][0]["params"], c.params);
+    EXPECT_EQ(body["header"]["app_id"], c.header_app_id);
+    EXPECT_EQ(body["header"]["app_name"], "stovrel_project_launcher");
+    EXPECT_EQ(body["header"]["app_version"], "1.0.0");
+    EXPECT_EQ(body["header"]["app_channel"], "");
+    EXPECT_EQ(body["header"]["os_name"], "windows");
+    // The same device id text twice; the number is its hash.
+    const nlohmann::json& guid = body["header"]["custom"]["guid"];
+    EXPECT_EQ(body["user"]["user_unique_id"], guid);
+    EXPECT_EQ(body["user"]["user_is_login"], false);
+  }
+}
+
+// The event follows the dialog: nothing is posted while it is open.
+TEST_F(LaunchEventTest, UnreadableConfigurationReportsAfterTheDialog) {
+  base::Process process = Start({});
+  ASSERT_TRUE(process.IsValid());
+  const DWORD pid = ::GetProcessId(process.Handle());
+
+  HWND box = nullptr;
+  ASSERT_TRUE(testing_util::WaitFor([&] {
+    box = nullptr;
+    for (HWND window = ::FindWindowExW(nullptr, nullptr, L"#32770", nullptr);
+         window && !box;
+         window = ::FindWindowExW(nullptr, window, L"#32770", nullptr)) {
+      DWORD owner = 0;
+      ::GetWindowThreadProcessId(window, &owner);
+      if (owner == pid && ::IsWindowVisible(window)) box = window;
+    }
+    return box != nullptr;
+  }, 30000));
+  ::Sleep(500);
+  EXPECT_TRUE(server_.Requests().empty()) << "posted before the dialog closed";
+
+  // Cancel: no download page.
+  ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(::GetDlgItem(box, IDCANCEL)));
+  int exit_code = -1;
+  ASSERT_TRUE(process.WaitForExit(&exit_code));
+  EXPECT_EQ(exit_code, 0);
+
+  const auto bodies = Bodies();
+  ASSERT_EQ(bodies.size(), 1u);
+  EXPECT_EQ(bodies[0]["events"][0]["params"],
+            UntaggedParams("", "[1003]", 0, 0, 0, "[]"));
+}
+
+TEST_F(LaunchEventTest, RunRefusedByTheMutexReportsNothing) {
+  WriteConfig();
+  InstallApp(false);
+  HANDLE held = ::CreateMutexW(nullptr, TRUE, (kMutexPrefix + app_).c_str());
+  ASSERT_TRUE(held);
+  RunLauncher({});
+  EXPECT_TRUE(server_.Requests().empty());
+  ::CloseHandle(held);
+
+  // The same installation reports once the mutex is free.
+  RunLauncher({});
+  EXPECT_EQ(server_.Requests().size(), 1u);
+}
+
+}  // namespace
