@@ -1,10 +1,12 @@
 #include "launcher/launcher.h"
 
 #include <windows.h>
+#include <objbase.h>
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/command_line.h"
 #include "base/files/file_util.h"
@@ -15,7 +17,9 @@
 #include "base/process/launch.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/values.h"
+#include "crash_handler/crash_handler.h"
 #include "data_reporter/launch_reporter.h"
+#include "elevation_service/elevation_service_client.h"
 #include "launcher/error_dialog.h"
 
 namespace {
@@ -26,6 +30,12 @@ constexpr wchar_t kTrayFolder[] = L"tray";
 constexpr wchar_t kTraySuffix[] = L"_tray";
 constexpr wchar_t kExeExtension[] = L"exe";
 constexpr char kConfigInvalidMessage[] = "Config info invalid!";
+constexpr char kVerbBeforeLaunch[] =
+    "--launcher_api=switch_version_before_launch";
+constexpr char kVerbAfterLaunch[] =
+    "--launcher_api=switch_version_after_launch";
+constexpr char kVerbRollback[] = "--launcher_api=switch_version_rollback";
+constexpr char kOldVersionPrefix[] = "--old_version=";
 
 void SetConfigInvalid(int32_t* error_code, std::string* error_message) {
   if (error_code) *error_code = kConfigInvalid;
@@ -67,10 +77,14 @@ void Launcher::Run() {
 
     state.need_update = config.need_update;
     if (config.need_update && !IsAppRunning()) {
-      // This is where the version switch through the installer will run
-      // (is_update set, COM initialised around it, the event sent by it).
-      // It is not built yet: the update stays pending and the current
-      // version starts below as in an ordinary run.
+      state.is_update = true;
+      // The elevation service is reached over COM from this thread. The
+      // result is not examined: a failed initialisation shows up as a failed
+      // elevated run.
+      ::CoInitialize(nullptr);
+      RunUpdate();
+      ::CoUninitialize();
+      return;  // RunUpdate has sent the event.
     }
 
     state.is_update = false;
@@ -80,7 +94,12 @@ void Launcher::Run() {
   }
 
   // Exactly one launch-complete event per run that got this far, also after
-  // the dialog for an unreadable configuration. Its outcome changes nothing.
+  // the dialog for an unreadable configuration.
+  SendLaunchEvent();
+}
+
+void Launcher::SendLaunchEvent() {
+  // Posted synchronously; its outcome changes nothing.
   std::unique_ptr<QmrReporter> reporter = CreateLaunchReporter();
   ReportLaunchComplete(reporter, state);
   DestroyLaunchReporter(reporter);
@@ -216,4 +235,108 @@ bool Launcher::StartExecutable(const base::FilePath& exe,
     if (show_dialog) ShowErrorDialog(L"Program not found!");
   }
   return false;
+}
+
+void Launcher::RunUpdate() {
+  if (!base::PathExists(config.installer_path)) {
+    LOG(ERROR) << "Installer not exist!";
+    state.is_update_success = false;
+    state.error_codes.push_back(kInstallerNotFound);
+    state.is_launch_success = LaunchCurrentVersion();
+    SendLaunchEvent();
+    return;
+  }
+
+  if (!SwitchVersionBeforeLaunch()) {
+    LOG(ERROR) << "Version switch before launch failed!";
+    state.is_update_success = false;
+    state.is_launch_success = LaunchCurrentVersion();
+    SendLaunchEvent();
+    return;
+  }
+
+  const base::FilePath new_dir = GetNewVersionDir();
+  const bool started =
+      auto_run ? LaunchTray(new_dir, true) : LaunchMain(new_dir, true);
+  state.is_launch_success = started;
+  state.is_update_success = started;
+  LOG(INFO) << "New version launch result: " << (started ? 1 : 0);
+
+  if (started) {
+    // From now on a crash of the launcher goes to the new version's reporter.
+    SetCrashReporterDir(
+        base::SysWideToUTF8(new_dir.Append(kTrayFolder).value() + L"\\")
+            .c_str());
+    // Reported before the after-launch step, which records nothing anyway.
+    SendLaunchEvent();
+    SwitchVersionAfterLaunch();
+    return;
+  }
+
+  state.error_codes.push_back(kNewVersionStartFailed);
+  state.is_launch_success = LaunchCurrentVersion();
+  RollbackVersion();
+  SendLaunchEvent();
+}
+
+bool Launcher::SwitchVersionBeforeLaunch() {
+  base::CommandLine command_line(config.installer_path);
+  command_line.AppendArg(kVerbBeforeLaunch);
+  base::Process process;
+  if (!RunInstaller(command_line, kInstallerStartFailed, &process))
+    return false;
+  // The new version can be started only once this step has ended; it has no
+  // time limit. Its exit code says nothing the launcher acts on.
+  return process.WaitForExit(nullptr);
+}
+
+void Launcher::SwitchVersionAfterLaunch() {
+  base::CommandLine command_line(config.installer_path);
+  command_line.AppendArg(kVerbAfterLaunch);
+  base::Process process;
+  RunInstaller(command_line, 0, &process);
+  // The installer runs on by itself once its handle is closed.
+}
+
+void Launcher::RollbackVersion() {
+  base::CommandLine command_line(config.installer_path);
+  command_line.AppendArg(kVerbRollback);
+  command_line.AppendArg(kOldVersionPrefix +
+                         base::SysWideToUTF8(config.cur_path));
+  base::Process process;
+  RunInstaller(command_line, kRollbackStartFailed, &process);
+}
+
+bool Launcher::RunInstaller(const base::CommandLine& command_line,
+                            int32_t direct_failed_code,
+                            base::Process* process) {
+  const bool records = direct_failed_code != 0;
+  const HRESULT hr = RunElevatedCommandLine(command_line, process);
+  if (hr >= 0 && process->IsValid()) return true;
+  if (records) {
+    // Also a success code without a process: the service gave nothing to
+    // wait on.
+    state.h_result_codes.push_back(static_cast<int32_t>(hr));
+    state.error_codes.push_back(kElevatedRunFailed);
+  }
+  // Auto-run mode has no user to accept a start with the launcher's rights.
+  if (auto_run) return false;
+
+  base::LaunchOptions options;
+  options.current_directory = config.installer_path.DirName();
+  base::Process started = base::LaunchProcess(command_line, options);
+  const DWORD win_error = ::GetLastError();
+  *process = std::move(started);
+  if (process->IsValid()) return true;
+  if (records) {
+    state.win_error_codes.push_back(win_error);
+    state.error_codes.push_back(direct_failed_code);
+  }
+  return false;
+}
+
+bool Launcher::LaunchCurrentVersion() {
+  const base::FilePath version_dir = GetCurrentVersionDir();
+  return auto_run ? LaunchTray(version_dir, false)
+                  : LaunchMain(version_dir, false);
 }

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "base/command_line.h"
 #include "base/files/file_path.h"
+#include "base/process/process.h"
 #include "launcher/launch_state.h"
 
 // What "launcher_config.json" beside the launcher says.
@@ -39,6 +41,17 @@ class Launcher {
   bool LaunchMain(const base::FilePath& version_dir, bool is_update);
   bool LaunchTray(const base::FilePath& version_dir, bool is_update);
 
+  // The pending version switch through the installer. Sends the
+  // launch-complete event itself, exactly once; COM must be initialised.
+  void RunUpdate();
+  // Runs the installer's before-launch step and waits for its end. True when
+  // it ran and ended; its exit code is not examined.
+  bool SwitchVersionBeforeLaunch();
+  // Started and not waited for; the outcome is recorded nowhere.
+  void SwitchVersionAfterLaunch();
+  // Started and not waited for; failures are recorded.
+  void RollbackVersion();
+
   LauncherConfig config;
   LaunchState state;
   bool auto_run = false;
@@ -46,6 +59,14 @@ class Launcher {
  private:
   // The launcher's directory, mid_path, then version.
   base::FilePath VersionDir(const std::wstring& version) const;
+  // One installer run: elevated first, then (outside auto-run mode) directly
+  // from the installer's folder. direct_failed_code 0 records nothing, as
+  // for the after-launch run. On success *process is the running installer.
+  bool RunInstaller(const base::CommandLine& command_line,
+                    int32_t direct_failed_code, base::Process* process);
+  // The current version after a failed or skipped switch.
+  bool LaunchCurrentVersion();
+  void SendLaunchEvent();
   // Starts exe with the launcher's switches and arguments; on failure
   // records the codes and shows the dialog where it is due.
   bool StartExecutable(const base::FilePath& exe,

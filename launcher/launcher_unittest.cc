@@ -13,6 +13,7 @@
 #include "base/path_service.h"
 #include "base/process/launch.h"
 #include "base/strings/utf_string_conversions.h"
+#include "crash_handler/crash_handler.h"
 #include "testing/message_box_watcher.h"
 #include "testing/test_util.h"
 
@@ -358,6 +359,7 @@ TEST_F(LauncherTest, RunFillsTheLaunchState) {
     bool install;
     bool init_success;
     bool need_update;
+    bool is_update;
     bool launch_success;
     std::vector<int32_t> codes;
     size_t win_errors;
@@ -366,19 +368,21 @@ TEST_F(LauncherTest, RunFillsTheLaunchState) {
     size_t dialogs;
   } cases[] = {
       {"started", R"({"app_name": "APP", "cur_path": "1"})", true, true, false,
-       true, {}, 0, L"1", L"", 0},
-      {"config missing", kMissing, true, false, false, false, {1003}, 0, L"",
-       L"", 1},
+       false, true, {}, 0, L"1", L"", 0},
+      {"config missing", kMissing, true, false, false, false, false, {1003}, 0,
+       L"", L"", 1},
       {"update without new_path",
        R"({"app_name": "APP", "cur_path": "1", "need_update": true,
            "installer_path": "setup.exe"})",
-       true, false, false, false, {1010}, 0, L"1", L"", 1},
+       true, false, false, false, false, {1010}, 0, L"1", L"", 1},
       {"main missing", R"({"app_name": "APP", "cur_path": "1", "new_path": "2"})",
-       false, true, false, false, {2001, 2000}, 1, L"1", L"2", 1},
+       false, true, false, false, false, {2001, 2000}, 1, L"1", L"2", 1},
+      // The switch is taken; without the installer the current version
+      // starts.
       {"update pending",
        R"({"app_name": "APP", "cur_path": "1", "need_update": true,
-           "new_path": "2", "installer_path": "s.exe"})",
-       true, true, true, true, {}, 0, L"1", L"2", 0},
+           "new_path": "2", "installer_path": "no_such_setup.exe"})",
+       true, true, true, true, true, {3000}, 0, L"1", L"2", 0},
   };
   int index = 0;
   for (const Case& c : cases) {
@@ -398,7 +402,7 @@ TEST_F(LauncherTest, RunFillsTheLaunchState) {
       EXPECT_FALSE(s.is_auto_run);
       EXPECT_EQ(s.is_init_success, c.init_success);
       EXPECT_EQ(s.need_update, c.need_update);
-      EXPECT_FALSE(s.is_update);
+      EXPECT_EQ(s.is_update, c.is_update);
       EXPECT_EQ(s.is_launch_success, c.launch_success);
       EXPECT_FALSE(s.is_update_success);
       EXPECT_EQ(s.error_codes, c.codes);
@@ -457,6 +461,82 @@ TEST_F(LauncherTest, UpdatePendingWhileTheApplicationRuns) {
   EXPECT_EQ(s.cur_app_version, L"1");
   EXPECT_EQ(s.new_app_version, L"2");
   EXPECT_FALSE(WaitForRecord(current).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The version switch on its own, in this process: the codes of every step in
+// the order the steps ran, the dialog only for the current version, and the
+// crash reporter's folder after a switch that worked. The test process runs
+// elevated under Wine, so each installer run is a direct start.
+TEST_F(LauncherTest, RunUpdateRecordsEachStepInOrder) {
+  struct Case {
+    const char* name;
+    bool new_installed;
+    bool current_installed;
+    // A folder where the installer should be: it exists but cannot start.
+    bool installer_is_folder;
+    bool launch_success;
+    bool update_success;
+    std::vector<int32_t> codes;
+    size_t win_errors;
+    size_t h_results;
+    std::vector<std::wstring> dialogs;
+  };
+  const Case cases[] = {
+      {"switched", true, true, false, true, true, {}, 0, 0, {}},
+      // Present executables that fail to start would record 2001 alone; a
+      // missing one adds 2000.
+      {"both versions missing", false, false, false, false, false,
+       {2001, 2000, 3003, 2001, 2000}, 2, 0, {L"Program not found!"}},
+      // The elevated run and the direct start after it fail alike.
+      {"installer cannot start", true, true, true, true, false, {3008, 3002},
+       1, 1, {}},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseInstallDir(temp_.path().Append(L"update_" + std::to_wstring(index++)));
+    const std::wstring app = UniqueAppName() + std::to_wstring(index);
+    const base::FilePath installer = install_.Append(L"setup").Append(L"setup.exe");
+    if (c.installer_is_folder) {
+      ASSERT_TRUE(CreateDirectories(installer));
+    } else {
+      ASSERT_TRUE(CreateDirectories(installer.DirName()));
+      ASSERT_TRUE(
+          CopyFileTo(BinDir().Append(L"installer_double.exe"), installer));
+    }
+    if (c.new_installed) InstallApp(L"2\\" + app + L".exe");
+    if (c.current_installed) InstallApp(L"1\\" + app + L".exe");
+
+    MessageBoxWatcher watcher;
+    Launcher launcher;
+    launcher.config = Config(app.c_str(), L"", L"1", true, L"2",
+                             installer.value().c_str());
+    launcher.RunUpdate();
+    const LaunchState& s = launcher.state;
+    EXPECT_EQ(s.is_launch_success, c.launch_success);
+    EXPECT_EQ(s.is_update_success, c.update_success);
+    EXPECT_EQ(s.error_codes, c.codes);
+    EXPECT_EQ(s.win_error_codes.size(), c.win_errors);
+    EXPECT_EQ(s.h_result_codes.size(), c.h_results);
+    if (c.h_results && c.win_errors) {
+      EXPECT_EQ(s.h_result_codes[0], static_cast<int32_t>(HRESULT_FROM_WIN32(
+                                         s.win_error_codes[0])));
+    }
+    const std::vector<SeenMessageBox> boxes = watcher.Stop();
+    ASSERT_EQ(boxes.size(), c.dialogs.size());
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      EXPECT_NE(boxes[i].text.find(c.dialogs[i]), std::wstring::npos)
+          << base::WideToUTF8(boxes[i].text);
+    }
+    if (c.update_success) {
+      EXPECT_EQ(GetCrashHandlerConfig().reporter_dir,
+                install_.Append(L"2").Append(L"tray").value() + L"\\");
+    }
+  }
 }
 
 }  // namespace

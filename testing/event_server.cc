@@ -172,13 +172,17 @@ bool EventServer::SetResponse(const std::string& bytes) {
                        MOVEFILE_REPLACE_EXISTING);
 }
 
+base::FilePath EventServer::RequestFile(int number) const {
+  wchar_t name[32];
+  swprintf(name, 32, L"request_%04d.json", number);
+  return dir_.path().Append(name);
+}
+
 std::vector<RecordedRequest> EventServer::Requests() const {
   std::vector<RecordedRequest> requests;
   for (int number = 1;; ++number) {
-    wchar_t name[32];
-    swprintf(name, 32, L"request_%04d.json", number);
     std::string text;
-    if (!ReadFileToString(dir_.path().Append(name), &text)) break;
+    if (!ReadFileToString(RequestFile(number), &text)) break;
     const auto record = nlohmann::json::parse(text, nullptr, false);
     if (record.is_discarded()) break;
     RecordedRequest request;

@@ -51,6 +51,9 @@ class EventServer {
   bool SetResponse(const std::string& bytes);
   // The requests received so far, in order.
   std::vector<RecordedRequest> Requests() const;
+  // Where the request numbered number (from 1) is written once it arrived:
+  // another process can tell from it whether a request came before it.
+  base::FilePath RequestFile(int number) const;
 
   const std::string& error() const { return error_; }
 

@@ -1,0 +1,107 @@
+#include "testing/elevation_test_support.h"
+
+#include <objbase.h>
+
+#include <vector>
+
+#include "testing/test_util.h"
+
+namespace testing_util {
+
+namespace {
+
+const wchar_t kClasses[] = L"Software\\Classes\\";
+// The double's own classes and interface: its object unmarshals in the
+// caller into kClientProxy, which reaches the server through a standard
+// proxy of the channel interface.
+const wchar_t kChannelIid[] = L"{7D6A8C4E-2B1F-4E3A-9C5D-1A2B3C4D5E71}";
+const wchar_t kChannelProxyStub[] = L"{7D6A8C4E-2B1F-4E3A-9C5D-1A2B3C4D5E6F}";
+const wchar_t kClientProxy[] = L"{7D6A8C4E-2B1F-4E3A-9C5D-1A2B3C4D5E70}";
+
+bool SetValue(const std::wstring& key, const wchar_t* name,
+              const std::wstring& value) {
+  HKEY handle = nullptr;
+  if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, (kClasses + key).c_str(), 0,
+                        nullptr, 0, KEY_WRITE, nullptr, &handle,
+                        nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  const LSTATUS status = ::RegSetValueExW(
+      handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+      static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  ::RegCloseKey(handle);
+  return status == ERROR_SUCCESS;
+}
+
+void DeleteKey(const std::wstring& key) {
+  ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, (kClasses + key).c_str());
+}
+
+}  // namespace
+
+RegisteredElevationService::RegisteredElevationService(
+    const base::FilePath& record, const std::wstring& server_args) {
+  GUID guid;
+  if (FAILED(::CoCreateGuid(&guid))) return;
+  wchar_t text[40] = {};
+  ::StringFromGUID2(guid, text, 40);
+  clsid_ = text;
+  const base::FilePath bin = BinDir();
+  const std::wstring server =
+      L"\"" + bin.Append(L"elevation_service_double.exe").value() +
+      L"\" --clsid=" + clsid_ + L" \"--record=" + record.value() + L"\" " +
+      server_args;
+  const std::wstring dll = bin.Append(L"elevator_proxy.dll").value();
+  ok_ = SetValue(L"CLSID\\" + clsid_ + L"\\LocalServer32", nullptr, server);
+  for (const wchar_t* dll_class : {kChannelProxyStub, kClientProxy}) {
+    const std::wstring key =
+        std::wstring(L"CLSID\\") + dll_class + L"\\InprocServer32";
+    ok_ = ok_ && SetValue(key, nullptr, dll) &&
+          SetValue(key, L"ThreadingModel", L"Both");
+  }
+  ok_ = ok_ && SetValue(std::wstring(L"Interface\\") + kChannelIid +
+                            L"\\ProxyStubClsid32",
+                        nullptr, kChannelProxyStub);
+}
+
+RegisteredElevationService::~RegisteredElevationService() {
+  if (!clsid_.empty()) DeleteKey(L"CLSID\\" + clsid_);
+  DeleteKey(std::wstring(L"CLSID\\") + kChannelProxyStub);
+  DeleteKey(std::wstring(L"CLSID\\") + kClientProxy);
+  DeleteKey(std::wstring(L"Interface\\") + kChannelIid);
+}
+
+base::Process StartNotElevated(const std::wstring& command_line,
+                               const base::FilePath& working_dir) {
+  HANDLE token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
+    return base::Process();
+  TOKEN_LINKED_TOKEN linked = {};
+  DWORD size = 0;
+  const BOOL has_linked = ::GetTokenInformation(
+      token, TokenLinkedToken, &linked, sizeof(linked), &size);
+  ::CloseHandle(token);
+  if (!has_linked) return base::Process();
+  HANDLE primary = nullptr;
+  const BOOL duplicated =
+      ::DuplicateTokenEx(linked.LinkedToken, MAXIMUM_ALLOWED, nullptr,
+                         SecurityImpersonation, TokenPrimary, &primary);
+  ::CloseHandle(linked.LinkedToken);
+  if (!duplicated) return base::Process();
+
+  std::vector<wchar_t> buffer(command_line.begin(), command_line.end());
+  buffer.push_back(L'\0');
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION info = {};
+  const BOOL started = ::CreateProcessAsUserW(
+      primary, nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
+      working_dir.empty() ? nullptr : working_dir.value().c_str(), &startup,
+      &info);
+  ::CloseHandle(primary);
+  if (!started) return base::Process();
+  ::CloseHandle(info.hThread);
+  return base::Process(info.hProcess);
+}
+
+}  // namespace testing_util

@@ -1,0 +1,197 @@
+#include "tests/version_switch_fixture.h"
+
+#include "base/process/launch.h"
+#include "base/strings/utf_string_conversions.h"
+#include "testing/tag_stamper.h"
+
+namespace version_switch_test {
+
+namespace {
+
+using testing_util::BinDir;
+using testing_util::CopyFileTo;
+using testing_util::CreateDirectories;
+using testing_util::ReadFileToString;
+using testing_util::WriteStringToFile;
+
+constexpr wchar_t kNewVersion[] = L"1.3.0";
+
+std::string JsonString(const std::wstring& text) {
+  return nlohmann::json(base::WideToUTF8(text)).dump();
+}
+
+}  // namespace
+
+void VersionSwitchTest::SetUp() {
+  ASSERT_TRUE(server_.Start()) << server_.error();
+  NewInstall();
+}
+
+void VersionSwitchTest::NewInstall(const char* tag,
+                                   const std::wstring& cur_version) {
+  install_ = temp_.path().Append(std::to_wstring(++installs_));
+  cur_version_ = cur_version;
+  events_before_ = server_.Requests().size();
+  ASSERT_TRUE(CreateDirectories(install_));
+  const base::FilePath built =
+      BinDir().Append(L"stovrel_launcher_loopback.exe");
+  if (tag) {
+    ASSERT_TRUE(testing_util::CopyAndStampTag(built, Launcher(), tag));
+  } else {
+    ASSERT_TRUE(CopyFileTo(built, Launcher()));
+  }
+  // An application name of its own: parallel tests never share a mutex.
+  app_ = L"switch_app_" +
+         base::UTF8ToWide(
+             ::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+         L"_" + std::to_wstring(installs_);
+}
+
+void VersionSwitchTest::WriteConfig() {
+  ASSERT_TRUE(WriteStringToFile(
+      install_.Append(L"launcher_config.json"),
+      "{\"app_name\": " + JsonString(app_) +
+          ", \"cur_path\": " + JsonString(cur_version_) +
+          ", \"need_update\": true, \"new_path\": " + JsonString(kNewVersion) +
+          ", \"installer_path\": " + JsonString(Installer().value()) + "}"));
+}
+
+void VersionSwitchTest::InstallApp(const std::wstring& version, bool tray) {
+  const base::FilePath exe = tray ? TrayExe(version) : MainExe(version);
+  ASSERT_TRUE(CreateDirectories(exe.DirName()));
+  ASSERT_TRUE(CopyFileTo(BinDir().Append(L"testapp.exe"), exe));
+}
+
+void VersionSwitchTest::InstallInstaller() {
+  ASSERT_TRUE(CreateDirectories(Installer().DirName()));
+  ASSERT_TRUE(CopyFileTo(BinDir().Append(L"installer_double.exe"), Installer()));
+}
+
+void VersionSwitchTest::SetInstallerBehaviour(const std::string& lines) {
+  ASSERT_TRUE(WriteStringToFile(
+      base::FilePath(Installer().value() + L".behaviour"), lines));
+}
+
+base::FilePath VersionSwitchTest::Launcher() const {
+  return install_.Append(L"stovrel_launcher.exe");
+}
+base::FilePath VersionSwitchTest::Installer() const {
+  return install_.Append(L"installer dir").Append(L"setup.exe");
+}
+base::FilePath VersionSwitchTest::MainExe(const std::wstring& version) const {
+  return install_.Append(version).Append(app_ + L".exe");
+}
+base::FilePath VersionSwitchTest::TrayExe(const std::wstring& version) const {
+  return install_.Append(version).Append(L"tray").Append(app_ + L"_tray.exe");
+}
+base::FilePath VersionSwitchTest::RecordOf(const base::FilePath& exe) {
+  return base::FilePath(exe.value() + L".record");
+}
+
+std::wstring VersionSwitchTest::LauncherCommandLine(
+    const std::vector<std::wstring>& args) const {
+  base::CommandLine cmd(Launcher());
+  for (const std::wstring& arg : args) cmd.AppendArgNative(arg);
+  return cmd.GetCommandLineString();
+}
+
+std::vector<testing_util::SeenMessageBox> VersionSwitchTest::WaitForLauncher(
+    base::Process process, testing_util::MessageBoxWatcher* watcher) {
+  EXPECT_TRUE(process.IsValid());
+  if (!process.IsValid()) return watcher->Stop();
+  watcher->SetProcessId(::GetProcessId(process.Handle()));
+  int exit_code = -1;
+  EXPECT_TRUE(process.WaitForExit(&exit_code));
+  EXPECT_EQ(exit_code, 0);
+  return watcher->Stop();
+}
+
+std::vector<testing_util::SeenMessageBox> VersionSwitchTest::RunLauncher(
+    const std::vector<std::wstring>& args) {
+  testing_util::MessageBoxWatcher watcher(::GetCurrentProcessId());
+  base::CommandLine cmd(Launcher());
+  for (const std::wstring& arg : args) cmd.AppendArgNative(arg);
+  base::LaunchOptions options;
+  options.current_directory = temp_.path();
+  return WaitForLauncher(base::LaunchProcess(cmd, options), &watcher);
+}
+
+bool VersionSwitchTest::WaitForAppRun(const base::FilePath& exe, AppRun* run) {
+  std::string record;
+  const bool complete = testing_util::WaitFor([&] {
+    return ReadFileToString(RecordOf(exe), &record) &&
+           record.find("\ncwd:") != std::string::npos && record.back() == '\n';
+  });
+  if (!complete) return false;
+  const size_t cwd = record.find("\ncwd:");
+  run->raw_command_line = base::UTF8ToWide(record.substr(4, cwd - 4));
+  run->working_dir = base::UTF8ToWide(
+      record.substr(cwd + 5, record.find('\n', cwd + 5) - cwd - 5));
+  run->command_line = base::CommandLine::FromString(run->raw_command_line);
+  return true;
+}
+
+bool VersionSwitchTest::EverRan(const base::FilePath& exe) {
+  ::Sleep(300);
+  return ::GetFileAttributesW(RecordOf(exe).value().c_str()) !=
+         INVALID_FILE_ATTRIBUTES;
+}
+
+std::vector<InstallerRun> VersionSwitchTest::WaitForInstallerRuns(
+    size_t count) const {
+  std::vector<InstallerRun> runs;
+  testing_util::WaitFor([&] {
+    runs.clear();
+    std::string text;
+    ReadFileToString(RecordOf(Installer()), &text);
+    size_t start = 0;
+    InstallerRun run;
+    while (start < text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) break;  // a block still being written
+      const std::string line = text.substr(start, end - start);
+      if (line.empty()) {
+        runs.push_back(run);
+        run.clear();
+      } else if (const size_t equals = line.find('=');
+                 equals != std::string::npos) {
+        run[line.substr(0, equals)] = line.substr(equals + 1);
+      }
+      start = end + 1;
+    }
+    return runs.size() >= count;
+  });
+  return runs;
+}
+
+std::string VersionSwitchTest::InstallerCommandLine(
+    const std::vector<std::string>& args) const {
+  base::CommandLine cmd(Installer());
+  for (const std::string& arg : args) cmd.AppendArg(arg);
+  return base::WideToUTF8(cmd.GetCommandLineString());
+}
+
+base::FilePath VersionSwitchTest::NextRequestFile() const {
+  return server_.RequestFile(static_cast<int>(events_before_) + 1);
+}
+
+nlohmann::json VersionSwitchTest::OnlyEventParams() const {
+  const auto requests = server_.Requests();
+  EXPECT_EQ(requests.size(), events_before_ + 1);
+  if (requests.size() <= events_before_) return nlohmann::json();
+  const auto body =
+      nlohmann::json::parse(requests[events_before_].body, nullptr, false);
+  EXPECT_FALSE(body.is_discarded());
+  if (body.is_discarded()) return nlohmann::json();
+  EXPECT_EQ(body["events"][0]["event"], "shell_launcher_launch_complete");
+  return nlohmann::json::parse(
+      body["events"][0]["params"].get<std::string>(), nullptr, false);
+}
+
+std::string VersionSwitchTest::Log() const {
+  std::string text;
+  ReadFileToString(install_.Append(L"stovrel_launcher.log"), &text);
+  return text;
+}
+
+}  // namespace version_switch_test

@@ -1,0 +1,95 @@
+#ifndef TESTS_VERSION_SWITCH_FIXTURE_H_
+#define TESTS_VERSION_SWITCH_FIXTURE_H_
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/command_line.h"
+#include "base/files/file_path.h"
+#include "base/process/process.h"
+#include "testing/event_server.h"
+#include "testing/message_box_watcher.h"
+#include "testing/test_util.h"
+
+namespace version_switch_test {
+
+// What the test application recorded about its first run.
+struct AppRun {
+  std::wstring raw_command_line;
+  base::CommandLine command_line{base::CommandLine::NO_PROGRAM};
+  std::wstring working_dir;
+};
+
+// One run of the installer double: "cmd", "cwd", "watched".
+using InstallerRun = std::map<std::string, std::string>;
+
+// A fresh installation per case with the loopback launcher, a pending
+// switch from cur_version to "1.3.0" and the installer double in a folder
+// whose name holds a blank; the local event server receives the events.
+class VersionSwitchTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+
+  // A new installation folder. tag null: the launcher carries none.
+  void NewInstall(const char* tag = nullptr,
+                  const std::wstring& cur_version = L"1.2.0");
+  // Writes "launcher_config.json" with the pending switch.
+  void WriteConfig();
+  // The application double as the main or tray executable of version.
+  void InstallApp(const std::wstring& version, bool tray);
+  void InstallInstaller();
+  // Lines of the installer double's behaviour file.
+  void SetInstallerBehaviour(const std::string& lines);
+
+  base::FilePath Launcher() const;
+  base::FilePath Installer() const;
+  base::FilePath MainExe(const std::wstring& version) const;
+  base::FilePath TrayExe(const std::wstring& version) const;
+  static base::FilePath RecordOf(const base::FilePath& exe);
+
+  // The launcher's whole command line with args.
+  std::wstring LauncherCommandLine(const std::vector<std::wstring>& args) const;
+  // Waits for the launcher's end, closing any message box it shows, and
+  // returns what boxes it showed. The exit code must be 0.
+  std::vector<testing_util::SeenMessageBox> WaitForLauncher(
+      base::Process process, testing_util::MessageBoxWatcher* watcher);
+  // Starts the launcher elevated (as every Wine process is) and waits.
+  std::vector<testing_util::SeenMessageBox> RunLauncher(
+      const std::vector<std::wstring>& args);
+
+  // The first run of exe, waited for; false when it never recorded one.
+  static bool WaitForAppRun(const base::FilePath& exe, AppRun* run);
+  // Whether exe ran at all, after giving a started child time to record.
+  static bool EverRan(const base::FilePath& exe);
+  // The installer's runs once at least count of them have recorded.
+  std::vector<InstallerRun> WaitForInstallerRuns(size_t count) const;
+  // The installer's command line for these arguments, as the launcher
+  // builds it.
+  std::string InstallerCommandLine(const std::vector<std::string>& args) const;
+
+  // The params of the one event that the current installation's launcher
+  // sent; fails the test when it sent none or more.
+  nlohmann::json OnlyEventParams() const;
+  // Where the server writes that event once it arrives.
+  base::FilePath NextRequestFile() const;
+  // The launcher's log ("enable_log").
+  std::string Log() const;
+
+  testing_util::EventServer server_;
+  testing_util::ScopedTempDir temp_;
+  int installs_ = 0;
+  base::FilePath install_;
+  std::wstring app_;
+  std::wstring cur_version_;
+  // Events the server had received before the current installation.
+  size_t events_before_ = 0;
+};
+
+}  // namespace version_switch_test
+
+#endif  // TESTS_VERSION_SWITCH_FIXTURE_H_

@@ -1,0 +1,139 @@
+// The version switch of a launcher without elevation: every installer run
+// goes through the elevation service (the registered COM local server
+// double), and the launcher's own direct start stands in when the service
+// fails, outside auto-run mode only.
+#include <string>
+#include <vector>
+
+#include "base/strings/utf_string_conversions.h"
+#include "testing/elevation_test_support.h"
+#include "tests/version_switch_fixture.h"
+
+namespace version_switch_test {
+namespace {
+
+constexpr wchar_t kNewVersion[] = L"1.3.0";
+constexpr char kBeforeLaunch[] = "--launcher_api=switch_version_before_launch";
+constexpr char kAfterLaunch[] = "--launcher_api=switch_version_after_launch";
+
+// The "cmd=" lines of the service double's record, one per call.
+std::vector<std::string> ServiceCalls(const base::FilePath& record) {
+  std::string text;
+  testing_util::ReadFileToString(record, &text);
+  std::vector<std::string> calls;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (text.compare(start, 4, "cmd=") == 0)
+      calls.push_back(text.substr(start + 4, end - start - 4));
+    start = end + 1;
+  }
+  return calls;
+}
+
+TEST_F(VersionSwitchTest, NotElevatedSwitchGoesThroughTheService) {
+  struct Case {
+    const char* name;
+    std::wstring server_args;
+    std::vector<std::wstring> args;
+    bool tray;
+    // What the event says.
+    int update_success;
+    std::string error_codes;
+    std::string h_result_codes;
+    // Whether the launcher started the installer itself, from its folder.
+    bool direct_starts;
+  };
+  const Case cases[] = {
+      // The service runs both steps; the installer's exit code is not read.
+      {"accepted", L"", {L"--enable_log"}, false, 1, "[]", "[]", false},
+      {"refused", L"--fail=0x80070005", {L"--enable_log"}, false, 1, "[3008]",
+       "[-2147024891]", true},
+      {"success without a process", L"--no_process", {L"--enable_log"}, false,
+       1, "[3008]", "[0]", true},
+      // No start with the launcher's own rights in auto-run mode: the
+      // switch fails and the current version starts.
+      {"refused in auto-run", L"--fail=0x80070005",
+       {L"--enable_log", L"--start_type=autorun"}, true, 0, "[3008]",
+       "[-2147024891]", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const base::FilePath service_record =
+        temp_.path().Append(L"service_" + std::to_wstring(installs_ + 1) +
+                            L".txt");
+    testing_util::RegisteredElevationService service(service_record,
+                                                     c.server_args);
+    ASSERT_TRUE(service.ok());
+    NewInstall(("{\"cls_id\":\"" + base::WideToUTF8(service.clsid()) + "\"}")
+                   .c_str());
+    WriteConfig();
+    InstallApp(L"1.2.0", c.tray);
+    InstallApp(kNewVersion, c.tray);
+    InstallInstaller();
+    const base::FilePath new_exe =
+        c.tray ? TrayExe(kNewVersion) : MainExe(kNewVersion);
+    SetInstallerBehaviour("before_launch_ms=1000\nbefore_launch_exit=3\n"
+                          "watch.switch_version_before_launch=" +
+                          base::WideToUTF8(RecordOf(new_exe).value()) + "\n");
+
+    testing_util::MessageBoxWatcher watcher(::GetCurrentProcessId());
+    EXPECT_TRUE(WaitForLauncher(testing_util::StartNotElevated(
+                                    LauncherCommandLine(c.args), temp_.path()),
+                                &watcher)
+                    .empty());
+
+    const nlohmann::json params = OnlyEventParams();
+    ASSERT_TRUE(params.is_object());
+    EXPECT_EQ(params["is_update"], 1);
+    EXPECT_EQ(params["is_launch_success"], 1);
+    EXPECT_EQ(params["is_update_success"], c.update_success);
+    EXPECT_EQ(params["error_codes"], c.error_codes);
+    EXPECT_EQ(params["h_result_codes"], c.h_result_codes);
+    EXPECT_EQ(params["win_error_codes"], "[]");
+
+    const std::vector<std::string> calls = ServiceCalls(service_record);
+    if (c.update_success) {
+      // Before and after launch, both offered to the service first.
+      EXPECT_EQ(calls, (std::vector<std::string>{
+                           InstallerCommandLine({kBeforeLaunch}),
+                           InstallerCommandLine({kAfterLaunch})}));
+      const auto runs = WaitForInstallerRuns(2);
+      ASSERT_EQ(runs.size(), 2u);
+      EXPECT_EQ(runs[0].at("cmd"), InstallerCommandLine({kBeforeLaunch}));
+      EXPECT_EQ(runs[0].at("watched"), "0") << "new version started too early";
+      EXPECT_EQ(runs[1].at("cmd"), InstallerCommandLine({kAfterLaunch}));
+      if (c.direct_starts) {
+        for (const InstallerRun& r : runs) {
+          EXPECT_EQ(r.at("cwd"), base::WideToUTF8(Installer().DirName().value()));
+        }
+      }
+      AppRun run;
+      ASSERT_TRUE(WaitForAppRun(new_exe, &run));
+      EXPECT_TRUE(run.command_line.HasSwitch("update_launch"));
+      EXPECT_FALSE(EverRan(c.tray ? TrayExe(L"1.2.0") : MainExe(L"1.2.0")));
+    } else {
+      EXPECT_EQ(calls, std::vector<std::string>{
+                           InstallerCommandLine({kBeforeLaunch})});
+      EXPECT_FALSE(EverRan(Installer()));
+      AppRun run;
+      ASSERT_TRUE(WaitForAppRun(c.tray ? TrayExe(L"1.2.0") : MainExe(L"1.2.0"),
+                                &run));
+      EXPECT_FALSE(run.command_line.HasSwitch("update_launch"));
+      EXPECT_FALSE(EverRan(new_exe));
+      EXPECT_NE(Log().find("Version switch before launch failed!"),
+                std::string::npos)
+          << Log();
+    }
+    if (c.h_result_codes == "[-2147024891]") {
+      EXPECT_NE(Log().find("fail to run elevated command line, hr = "
+                           "-2147024891"),
+                std::string::npos)
+          << Log();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace version_switch_test

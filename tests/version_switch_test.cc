@@ -1,0 +1,256 @@
+// A pending version switch carried out by the built launcher (the loopback
+// build, so the local event server receives its event) from a fresh
+// installation per case. Under Wine the launcher runs elevated, so each
+// installer run is a direct start of the installer double.
+#include <string>
+#include <vector>
+
+#include "base/strings/utf_string_conversions.h"
+#include "tests/version_switch_fixture.h"
+
+namespace version_switch_test {
+namespace {
+
+constexpr wchar_t kNewVersion[] = L"1.3.0";
+constexpr char kBeforeLaunch[] = "--launcher_api=switch_version_before_launch";
+constexpr char kAfterLaunch[] = "--launcher_api=switch_version_after_launch";
+constexpr char kRollback[] = "--launcher_api=switch_version_rollback";
+
+struct ExpectedEvent {
+  int auto_run;
+  int launch_success;
+  int update_success;
+  std::string error_codes;
+  std::string win_error_codes;
+  std::string h_result_codes;
+};
+
+void ExpectEvent(const nlohmann::json& params, const ExpectedEvent& e) {
+  ASSERT_TRUE(params.is_object()) << params.dump();
+  EXPECT_EQ(params["is_auto_run"], e.auto_run);
+  EXPECT_EQ(params["is_init_success"], 1);
+  EXPECT_EQ(params["need_update"], 1);
+  EXPECT_EQ(params["is_update"], 1);
+  EXPECT_EQ(params["is_launch_success"], e.launch_success);
+  EXPECT_EQ(params["is_update_success"], e.update_success);
+  EXPECT_EQ(params["error_codes"], e.error_codes);
+  EXPECT_EQ(params["win_error_codes"], e.win_error_codes);
+  EXPECT_EQ(params["h_result_codes"], e.h_result_codes);
+  EXPECT_EQ(params["new_app_version"], "1.3.0");
+}
+
+TEST_F(VersionSwitchTest, MissingInstallerStartsTheCurrentVersion) {
+  struct Case {
+    const char* name;
+    std::vector<std::wstring> args;
+    bool tray;
+  };
+  const Case cases[] = {
+      {"ordinary", {L"--enable_log"}, false},
+      {"auto-run", {L"--enable_log", L"--start_type=autorun"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewInstall();
+    WriteConfig();
+    InstallApp(L"1.2.0", c.tray);
+    InstallApp(kNewVersion, c.tray);
+    // No installer at the configured path.
+
+    EXPECT_TRUE(RunLauncher(c.args).empty());
+
+    const base::FilePath current = c.tray ? TrayExe(L"1.2.0") : MainExe(L"1.2.0");
+    AppRun run;
+    ASSERT_TRUE(WaitForAppRun(current, &run));
+    EXPECT_FALSE(run.command_line.HasSwitch("update_launch"));
+    EXPECT_FALSE(EverRan(c.tray ? TrayExe(kNewVersion) : MainExe(kNewVersion)));
+    ExpectEvent(OnlyEventParams(), {c.tray ? 1 : 0, 1, 0, "[3000]", "[]", "[]"});
+    EXPECT_NE(Log().find("Installer not exist!"), std::string::npos) << Log();
+  }
+}
+
+// The before-launch run takes a while and ends before the new version
+// starts (it records whether the new version's record existed at its end);
+// the after-launch run starts only once the event has arrived (it records
+// whether the server's request file existed). Neither the installer's exit
+// code nor the mode changes the flow.
+TEST_F(VersionSwitchTest, SwitchRunsTheInstallerAroundTheNewVersion) {
+  struct Case {
+    const char* name;
+    std::vector<std::wstring> args;
+    bool tray;
+    int installer_exit;
+  };
+  const Case cases[] = {
+      {"ordinary", {L"--enable_log", L"--mode=x", L"plain arg"}, false, 0},
+      {"auto-run", {L"--start_type=autorun", L"--enable_log"}, true, 0},
+      {"installer reports failure", {L"--enable_log"}, false, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewInstall();
+    WriteConfig();
+    InstallApp(L"1.2.0", c.tray);
+    InstallApp(kNewVersion, c.tray);
+    InstallInstaller();
+    const base::FilePath new_exe =
+        c.tray ? TrayExe(kNewVersion) : MainExe(kNewVersion);
+    SetInstallerBehaviour(
+        "before_launch_ms=1500\nbefore_launch_exit=" +
+        std::to_string(c.installer_exit) +
+        "\nwatch.switch_version_before_launch=" +
+        base::WideToUTF8(RecordOf(new_exe).value()) +
+        "\nwatch.switch_version_after_launch=" +
+        base::WideToUTF8(NextRequestFile().value()) + "\n");
+
+    EXPECT_TRUE(RunLauncher(c.args).empty());
+
+    const auto runs = WaitForInstallerRuns(2);
+    ASSERT_EQ(runs.size(), 2u);
+    // The elevated run starts it as the launcher's child, in the launcher's
+    // working directory.
+    const std::string launcher_cwd = base::WideToUTF8(temp_.path().value());
+    EXPECT_EQ(runs[0].at("cmd"), InstallerCommandLine({kBeforeLaunch}));
+    EXPECT_EQ(runs[0].at("watched"), "0") << "new version started too early";
+    EXPECT_EQ(runs[1].at("cmd"), InstallerCommandLine({kAfterLaunch}));
+    EXPECT_EQ(runs[1].at("watched"), "1") << "after-launch run before the event";
+    for (const InstallerRun& r : runs) EXPECT_EQ(r.at("cwd"), launcher_cwd);
+
+    AppRun run;
+    ASSERT_TRUE(WaitForAppRun(new_exe, &run));
+    EXPECT_EQ(run.working_dir, new_exe.DirName().value());
+    EXPECT_TRUE(run.command_line.HasSwitch("update_launch"));
+    // The launcher's own switches come first, then the new one, then the
+    // plain arguments.
+    const size_t update = run.raw_command_line.find(L"--update_launch");
+    ASSERT_NE(update, std::wstring::npos) << run.raw_command_line;
+    for (const std::wstring& arg : c.args) {
+      const size_t at = run.raw_command_line.find(arg);
+      ASSERT_NE(at, std::wstring::npos) << run.raw_command_line;
+      if (arg.rfind(L"--", 0) == 0) {
+        EXPECT_LT(at, update) << run.raw_command_line;
+      } else {
+        EXPECT_GT(at, update) << run.raw_command_line;
+      }
+    }
+    EXPECT_FALSE(EverRan(c.tray ? TrayExe(L"1.2.0") : MainExe(L"1.2.0")));
+
+    ExpectEvent(OnlyEventParams(), {c.tray ? 1 : 0, 1, 1, "[]", "[]", "[]"});
+    EXPECT_NE(Log().find("New version launch result: 1"), std::string::npos)
+        << Log();
+  }
+}
+
+// The new version's executable is missing: its codes without a dialog,
+// 3003, the current version, then the rollback naming the current version
+// (quoted when the name holds a blank), all before the event.
+TEST_F(VersionSwitchTest, NewVersionThatFailsIsRolledBack) {
+  struct Case {
+    const char* name;
+    std::wstring cur_version;
+    std::vector<std::wstring> args;
+    bool tray;
+    std::string error_codes;
+  };
+  const Case cases[] = {
+      {"ordinary", L"1.2.0", {}, false, "[2001,2000,3003]"},
+      {"auto-run", L"1.2.0", {L"--start_type=auto-run"}, true,
+       "[2003,2002,3003]"},
+      {"blank in the current version", L"1.2 beta", {}, false,
+       "[2001,2000,3003]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewInstall(nullptr, c.cur_version);
+    WriteConfig();
+    InstallApp(c.cur_version, c.tray);
+    InstallInstaller();
+    SetInstallerBehaviour("watch.switch_version_rollback=" +
+                          base::WideToUTF8(NextRequestFile().value()) +
+                          "\n");
+
+    // A dialog would be for the new version: the current one starts.
+    EXPECT_TRUE(RunLauncher(c.args).empty());
+
+    const auto runs = WaitForInstallerRuns(2);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].at("cmd"), InstallerCommandLine({kBeforeLaunch}));
+    const std::string rollback = InstallerCommandLine(
+        {kRollback, "--old_version=" + base::WideToUTF8(c.cur_version)});
+    EXPECT_EQ(runs[1].at("cmd"), rollback);
+    if (c.cur_version.find(L' ') != std::wstring::npos) {
+      EXPECT_NE(rollback.find("\"--old_version=1.2 beta\""), std::string::npos)
+          << rollback;
+    }
+    EXPECT_EQ(runs[1].at("watched"), "0") << "rollback after the event";
+    EXPECT_EQ(runs[1].at("cwd"), base::WideToUTF8(temp_.path().value()));
+
+    AppRun run;
+    ASSERT_TRUE(WaitForAppRun(
+        c.tray ? TrayExe(c.cur_version) : MainExe(c.cur_version), &run));
+    EXPECT_FALSE(run.command_line.HasSwitch("update_launch"));
+    // ERROR_FILE_NOT_FOUND from the failed start of the new version.
+    ExpectEvent(OnlyEventParams(),
+                {c.tray ? 1 : 0, 1, 0, c.error_codes, "[2]", "[]"});
+    EXPECT_EQ(OnlyEventParams()["cur_app_version"],
+              base::WideToUTF8(c.cur_version));
+  }
+}
+
+// An installer path that exists but cannot be started (a folder): the
+// elevated run (a direct start here) fails with the HRESULT of the Windows
+// error; outside auto-run mode the direct start from the installer's folder
+// fails too. Either way the current version starts and nothing of the new.
+TEST_F(VersionSwitchTest, InstallerThatCannotStartFallsBack) {
+  struct Case {
+    const char* name;
+    std::vector<std::wstring> args;
+    bool tray;
+  };
+  const Case cases[] = {
+      {"ordinary", {L"--enable_log"}, false},
+      {"auto-run", {L"--enable_log", L"--start_type=autorun"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewInstall();
+    WriteConfig();
+    InstallApp(L"1.2.0", c.tray);
+    InstallApp(kNewVersion, c.tray);
+    ASSERT_TRUE(testing_util::CreateDirectories(Installer()));
+
+    EXPECT_TRUE(RunLauncher(c.args).empty());
+
+    AppRun run;
+    ASSERT_TRUE(WaitForAppRun(c.tray ? TrayExe(L"1.2.0") : MainExe(L"1.2.0"),
+                              &run));
+    EXPECT_FALSE(EverRan(c.tray ? TrayExe(kNewVersion) : MainExe(kNewVersion)));
+
+    const nlohmann::json params = OnlyEventParams();
+    ASSERT_TRUE(params.is_object());
+    const auto h_results =
+        nlohmann::json::parse(params["h_result_codes"].get<std::string>());
+    ASSERT_EQ(h_results.size(), 1u);
+    const int32_t hr = h_results[0].get<int32_t>();
+    EXPECT_LT(hr, 0);
+    if (c.tray) {
+      // No direct start in auto-run mode: nothing after 3008.
+      ExpectEvent(params, {1, 1, 0, "[3008]", "[]", h_results.dump()});
+    } else {
+      const auto win_errors =
+          nlohmann::json::parse(params["win_error_codes"].get<std::string>());
+      ASSERT_EQ(win_errors.size(), 1u);
+      // Both starts failed for the same reason.
+      EXPECT_EQ(hr, static_cast<int32_t>(
+                        HRESULT_FROM_WIN32(win_errors[0].get<uint32_t>())));
+      ExpectEvent(params, {0, 1, 0, "[3008,3002]", win_errors.dump(),
+                           h_results.dump()});
+    }
+    EXPECT_NE(Log().find("Version switch before launch failed!"),
+              std::string::npos)
+        << Log();
+  }
+}
+
+}  // namespace
+}  // namespace version_switch_test
