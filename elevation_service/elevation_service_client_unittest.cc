@@ -5,94 +5,21 @@
 #include "elevation_service/elevation_service_client.h"
 
 #include <gtest/gtest.h>
-#include <objbase.h>
 
 #include <string>
 #include <vector>
 
 #include "base/strings/utf_string_conversions.h"
 #include "elevation_service/probe_runner.h"
+#include "testing/elevation_test_support.h"
 #include "testing/tag_stamper.h"
 #include "testing/test_util.h"
 
 namespace {
 
 using elevation_test::ProbeOutput;
+using testing_util::RegisteredElevationService;
 using testing_util::ScopedTempDir;
-
-const wchar_t kClasses[] = L"Software\\Classes\\";
-// The double's own classes and interface (testing/elevation_service_double):
-// its object unmarshals in the caller into kClientProxy, which reaches the
-// server through a standard proxy of the channel interface.
-const wchar_t kChannelIid[] = L"{7D6A8C4E-2B1F-4E3A-9C5D-1A2B3C4D5E71}";
-const wchar_t kChannelProxyStub[] = L"{7D6A8C4E-2B1F-4E3A-9C5D-1A2B3C4D5E6F}";
-const wchar_t kClientProxy[] = L"{7D6A8C4E-2B1F-4E3A-9C5D-1A2B3C4D5E70}";
-
-bool SetDefaultValue(const std::wstring& key, const wchar_t* name,
-                     const std::wstring& value) {
-  HKEY handle = nullptr;
-  if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, (kClasses + key).c_str(), 0,
-                        nullptr, 0, KEY_WRITE, nullptr, &handle,
-                        nullptr) != ERROR_SUCCESS) {
-    return false;
-  }
-  const LSTATUS status = ::RegSetValueExW(
-      handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-      static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-  ::RegCloseKey(handle);
-  return status == ERROR_SUCCESS;
-}
-
-void DeleteKey(const std::wstring& key) {
-  ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, (kClasses + key).c_str());
-}
-
-// The test double registered as a local server under a fresh class id,
-// with its client side, for as long as it lives.
-class RegisteredElevationService {
- public:
-  RegisteredElevationService(const base::FilePath& record,
-                             const std::wstring& server_args) {
-    GUID guid;
-    ::CoCreateGuid(&guid);
-    wchar_t text[40] = {};
-    ::StringFromGUID2(guid, text, 40);
-    clsid_ = text;
-    const base::FilePath bin = testing_util::BinDir();
-    const std::wstring server =
-        L"\"" + bin.Append(L"elevation_service_double.exe").value() +
-        L"\" --clsid=" + clsid_ + L" \"--record=" + record.value() + L"\" " +
-        server_args;
-    const std::wstring dll = bin.Append(L"elevator_proxy.dll").value();
-    ok_ = SetDefaultValue(L"CLSID\\" + clsid_ + L"\\LocalServer32", nullptr,
-                          server);
-    for (const wchar_t* dll_class : {kChannelProxyStub, kClientProxy}) {
-      const std::wstring key =
-          std::wstring(L"CLSID\\") + dll_class + L"\\InprocServer32";
-      ok_ = ok_ && SetDefaultValue(key, nullptr, dll) &&
-            SetDefaultValue(key, L"ThreadingModel", L"Both");
-    }
-    ok_ = ok_ && SetDefaultValue(std::wstring(L"Interface\\") + kChannelIid +
-                                     L"\\ProxyStubClsid32",
-                                 nullptr, kChannelProxyStub);
-  }
-  ~RegisteredElevationService() {
-    DeleteKey(L"CLSID\\" + clsid_);
-    DeleteKey(std::wstring(L"CLSID\\") + kChannelProxyStub);
-    DeleteKey(std::wstring(L"CLSID\\") + kClientProxy);
-    DeleteKey(std::wstring(L"Interface\\") + kChannelIid);
-  }
-  RegisteredElevationService(const RegisteredElevationService&) = delete;
-  RegisteredElevationService& operator=(const RegisteredElevationService&) =
-      delete;
-
-  bool ok() const { return ok_; }
-  const std::wstring& clsid() const { return clsid_; }
-
- private:
-  std::wstring clsid_;
-  bool ok_ = false;
-};
 
 // An installation folder: the probe as the launcher (stamped with tag when
 // not null) and the probe once more as the installer it starts, whose

@@ -2,53 +2,26 @@
 
 #include <vector>
 
+#include "testing/elevation_test_support.h"
 #include "testing/test_util.h"
 
 namespace elevation_test {
 
 namespace {
 
-// Starts command_line with the linked token: under Wine every process is
-// elevated, and the linked token is the same user without elevation.
+// Runs command_line without elevation and waits for it.
 testing_util::ProcessResult RunNotElevated(const std::wstring& command_line,
                                            const base::FilePath& dir) {
   testing_util::ProcessResult result;
-  HANDLE token = nullptr;
-  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
-    return result;
-  }
-  TOKEN_LINKED_TOKEN linked = {};
-  DWORD size = 0;
-  const BOOL has_linked = ::GetTokenInformation(
-      token, TokenLinkedToken, &linked, sizeof(linked), &size);
-  ::CloseHandle(token);
-  if (!has_linked) return result;
-  HANDLE primary = nullptr;
-  const BOOL duplicated =
-      ::DuplicateTokenEx(linked.LinkedToken, MAXIMUM_ALLOWED, nullptr,
-                         SecurityImpersonation, TokenPrimary, &primary);
-  ::CloseHandle(linked.LinkedToken);
-  if (!duplicated) return result;
-
-  std::vector<wchar_t> buffer(command_line.begin(), command_line.end());
-  buffer.push_back(L'\0');
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION info = {};
-  const BOOL started = ::CreateProcessAsUserW(
-      primary, nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
-      dir.value().c_str(), &startup, &info);
-  result.start_error = started ? 0 : ::GetLastError();
-  ::CloseHandle(primary);
-  if (!started) return result;
+  const base::Process process =
+      testing_util::StartNotElevated(command_line, dir);
+  if (!process.IsValid()) return result;
   result.started = true;
-  ::CloseHandle(info.hThread);
-  if (::WaitForSingleObject(info.hProcess, 60000) != WAIT_OBJECT_0) {
+  if (::WaitForSingleObject(process.Handle(), 60000) != WAIT_OBJECT_0) {
     result.timed_out = true;
-    ::TerminateProcess(info.hProcess, 1);
+    ::TerminateProcess(process.Handle(), 1);
   }
-  ::GetExitCodeProcess(info.hProcess, &result.exit_code);
-  ::CloseHandle(info.hProcess);
+  ::GetExitCodeProcess(process.Handle(), &result.exit_code);
   return result;
 }
 

@@ -21,18 +21,11 @@
 #include <cwchar>
 #include <string>
 
+#include "testing/double_record.h"
+
 namespace {
 
-std::string ToUtf8(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(),
-                                         static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string out(size, '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                        out.data(), size, nullptr, nullptr);
-  return out;
-}
+using double_record::ToUtf8;
 
 std::wstring FromUtf8(const std::string& text) {
   if (text.empty()) return std::wstring();
@@ -81,25 +74,13 @@ std::string ValueOf(const std::string& text, const std::string& key) {
   return std::string();
 }
 
-void AppendRecord(const std::wstring& path, const std::string& record) {
-  HANDLE file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  DWORD written = 0;
-  ::WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &written,
-              nullptr);
-  ::CloseHandle(file);
-}
-
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const std::wstring own = OwnPath();
   if (own.empty()) return 1;
   const wchar_t* command_line = ::GetCommandLineW();
-  wchar_t cwd[MAX_PATH * 4] = {};
-  ::GetCurrentDirectoryW(MAX_PATH * 4, cwd);
+  const std::wstring cwd = double_record::CurrentDirectory();
 
   const std::string behaviour = ReadFile(own + L".behaviour");
   std::wstring verb;
@@ -124,8 +105,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
                   ? "0"
                   : "1";
   }
-  AppendRecord(own + L".record", "cmd=" + ToUtf8(command_line) +
-                                     "\ncwd=" + ToUtf8(cwd) +
-                                     "\nwatched=" + watched + "\n\n");
+  double_record::AppendToFile(own + L".record",
+                              "cmd=" + ToUtf8(command_line) +
+                                  "\ncwd=" + ToUtf8(cwd) +
+                                  "\nwatched=" + watched + "\n\n");
   return exit_code;
 }

@@ -9,32 +9,18 @@
 #include <cwchar>
 #include <string>
 
+#include "testing/double_record.h"
+
 namespace {
 
-std::string ToUtf8(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(),
-                                         static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string out(size, '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                        out.data(), size, nullptr, nullptr);
-  return out;
-}
+using double_record::ToUtf8;
 
 void AppendRecord(const std::string& record) {
   wchar_t exe[MAX_PATH * 4];
   const DWORD len = ::GetModuleFileNameW(nullptr, exe, MAX_PATH * 4);
   if (len == 0 || len >= MAX_PATH * 4) return;
   const std::wstring path = std::wstring(exe, len) + L".record";
-  HANDLE file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  DWORD written = 0;
-  ::WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &written,
-              nullptr);
-  ::CloseHandle(file);
+  double_record::AppendToFile(path, record);
 }
 
 DWORD StayAliveMs(const wchar_t* command_line) {
@@ -49,9 +35,8 @@ DWORD StayAliveMs(const wchar_t* command_line) {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const wchar_t* command_line = ::GetCommandLineW();
-  wchar_t cwd[MAX_PATH * 4] = {};
-  ::GetCurrentDirectoryW(MAX_PATH * 4, cwd);
-  AppendRecord("cmd:" + ToUtf8(command_line) + "\ncwd:" + ToUtf8(cwd) + "\n");
+  AppendRecord("cmd:" + ToUtf8(command_line) + "\ncwd:" +
+               ToUtf8(double_record::CurrentDirectory()) + "\n");
   if (const DWORD ms = StayAliveMs(command_line)) ::Sleep(ms);
   return 0;
 }

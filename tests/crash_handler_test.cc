@@ -12,9 +12,11 @@
 
 #include "base/strings/utf_string_conversions.h"
 #include "testing/test_util.h"
+#include "tests/crash_report.h"
 
 namespace {
 
+using crash_tests::ReportIn;
 using testing_util::BinDir;
 using testing_util::CopyFileTo;
 using testing_util::CreateDirectories;
@@ -33,19 +35,6 @@ std::wstring Quote(const std::string& arg) {
   while (trailing < text.size() && text[text.size() - 1 - trailing] == L'\\')
     ++trailing;
   return L"\"" + text + std::wstring(trailing, L'\\') + L"\"";
-}
-
-std::map<std::string, std::string> ReadKeyValues(const base::FilePath& path) {
-  std::map<std::string, std::string> values;
-  std::string text;
-  if (!ReadFileToString(path, &text)) return values;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    const size_t equals = line.find('=');
-    if (equals != std::string::npos)
-      values[line.substr(0, equals)] = line.substr(equals + 1);
-  }
-  return values;
 }
 
 std::vector<std::string> ReadLines(const base::FilePath& path) {
@@ -109,10 +98,6 @@ class CrashFolder {
   ScopedTempDir temp_;
   base::FilePath child_;
 };
-
-std::map<std::string, std::string> ReportIn(const base::FilePath& dir) {
-  return ReadKeyValues(dir.Append(L"zq_crash_reporter.txt"));
-}
 
 // --- Each way of dying reaches the reporter with its own record. ----------
 

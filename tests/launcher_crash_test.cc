@@ -12,29 +12,17 @@
 #include "data_reporter/launch_reporter.h"
 #include "testing/tag_stamper.h"
 #include "testing/test_util.h"
+#include "tests/crash_report.h"
 
 namespace {
 
+using crash_tests::ReportIn;
 using testing_util::BinDir;
 using testing_util::CopyFileTo;
 using testing_util::CreateDirectories;
 using testing_util::ReadFileToString;
 using testing_util::RunProcess;
 using testing_util::ScopedTempDir;
-
-std::map<std::string, std::string> ReportIn(const base::FilePath& dir) {
-  std::map<std::string, std::string> values;
-  std::string text;
-  if (!ReadFileToString(dir.Append(L"zq_crash_reporter.txt"), &text))
-    return values;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    const size_t equals = line.find('=');
-    if (equals != std::string::npos)
-      values[line.substr(0, equals)] = line.substr(equals + 1);
-  }
-  return values;
-}
 
 // An uninstall key of its own under HKCU or HKLM, removed afterwards.
 class UninstallKey {

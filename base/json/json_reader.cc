@@ -216,6 +216,30 @@ class Parser {
     return true;
   }
 
+  // After an element: the closing bracket ends the container; a comma asks for
+  // another element, unless the closing bracket follows it (a trailing comma,
+  // accepted only when the options allow it). Sets *closed when the container
+  // ended.
+  bool ParseSeparator(char closing, bool* closed) {
+    *closed = false;
+    if (AtEnd()) return Fail(JSONReader::kSyntaxError, pos_);
+    if (input_[pos_] == closing) {
+      ++pos_;
+      *closed = true;
+      return true;
+    }
+    if (input_[pos_] != ',') return Fail(JSONReader::kSyntaxError, pos_);
+    const size_t comma = pos_++;
+    if (!SkipWhitespace()) return false;
+    if (Peek() == closing) {
+      if (!Allowed(JSON_ALLOW_TRAILING_COMMAS))
+        return Fail(JSONReader::kTrailingComma, comma);
+      ++pos_;
+      *closed = true;
+    }
+    return true;
+  }
+
   bool ParseDict(Value* out) {
     if (!EnterNesting()) return false;
     ++pos_;  // '{'
@@ -243,20 +267,9 @@ class Parser {
         Value member;
         if (!ParseValue(&member) || !SkipWhitespace()) return false;
         dict.Set(key, std::move(member));
-        if (AtEnd()) return Fail(JSONReader::kSyntaxError, pos_);
-        if (input_[pos_] == '}') {
-          ++pos_;
-          break;
-        }
-        if (input_[pos_] != ',') return Fail(JSONReader::kSyntaxError, pos_);
-        const size_t comma = pos_++;
-        if (!SkipWhitespace()) return false;
-        if (Peek() == '}') {
-          if (!Allowed(JSON_ALLOW_TRAILING_COMMAS))
-            return Fail(JSONReader::kTrailingComma, comma);
-          ++pos_;
-          break;
-        }
+        bool closed = false;
+        if (!ParseSeparator('}', &closed)) return false;
+        if (closed) break;
       }
     }
     --depth_;
@@ -276,20 +289,9 @@ class Parser {
         Value element;
         if (!ParseValue(&element) || !SkipWhitespace()) return false;
         list.Append(std::move(element));
-        if (AtEnd()) return Fail(JSONReader::kSyntaxError, pos_);
-        if (input_[pos_] == ']') {
-          ++pos_;
-          break;
-        }
-        if (input_[pos_] != ',') return Fail(JSONReader::kSyntaxError, pos_);
-        const size_t comma = pos_++;
-        if (!SkipWhitespace()) return false;
-        if (Peek() == ']') {
-          if (!Allowed(JSON_ALLOW_TRAILING_COMMAS))
-            return Fail(JSONReader::kTrailingComma, comma);
-          ++pos_;
-          break;
-        }
+        bool closed = false;
+        if (!ParseSeparator(']', &closed)) return false;
+        if (closed) break;
       }
     }
     --depth_;

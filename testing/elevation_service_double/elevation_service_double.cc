@@ -24,7 +24,11 @@
 #include "elevator.h"
 #include "elevator_double_ids.h"
 
+#include "testing/double_record.h"
+
 namespace {
+
+using double_record::ToUtf8;
 
 struct Settings {
   CLSID clsid = {};
@@ -40,27 +44,9 @@ Settings g_settings;
 HANDLE g_done = nullptr;
 LONG g_objects = 0;
 
-std::string ToUtf8(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(),
-                                         static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string out(size, '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                        out.data(), size, nullptr, nullptr);
-  return out;
-}
-
 void AppendRecord(const std::string& text) {
   if (g_settings.record.empty()) return;
-  HANDLE file = ::CreateFileW(g_settings.record.c_str(), FILE_APPEND_DATA,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  DWORD written = 0;
-  ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written,
-              nullptr);
-  ::CloseHandle(file);
+  double_record::AppendToFile(g_settings.record, text);
 }
 
 HRESULT ParseHresult(const wchar_t* text) {
