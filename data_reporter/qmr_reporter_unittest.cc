@@ -10,40 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "base/logging.h"
+#include "testing/log_capture.h"
 #include "base/system/sys_info.h"
 #include "testing/event_server.h"
 
 namespace {
 
 using testing_util::EventServer;
+using testing_util::LogFormat;
+using testing_util::ScopedLogCapture;
 using testing_util::RecordedRequest;
 
-std::vector<std::string>* g_messages = nullptr;
-
-bool CaptureMessage(logging::LogSeverity, const char* file, int,
-                    size_t message_start, const std::string& str) {
-  std::string message = str.substr(message_start);
-  while (!message.empty() && message.back() == '\n') message.pop_back();
-  const std::string path = file;
-  g_messages->push_back(path.substr(path.find_last_of("/\\") + 1) + ": " +
-                        message);
-  return true;
-}
-
-// Collects the log lines made while it lives.
-class ScopedLogCapture {
- public:
-  ScopedLogCapture() {
-    g_messages = &messages;
-    logging::SetLogMessageHandler(&CaptureMessage);
-  }
-  ~ScopedLogCapture() {
-    logging::SetLogMessageHandler(nullptr);
-    g_messages = nullptr;
-  }
-  std::vector<std::string> messages;
-};
 
 std::string Body(const QmrReporter& reporter, const std::string& event,
                  const nlohmann::json& params) {
@@ -171,7 +148,7 @@ TEST(QmrReporterBodyTest, SettersOverwriteTheirKeysAndSendLeavesPartsAlone) {
 }
 
 TEST(QmrReporterBodyTest, InvalidUtf8IsRefusedBeforeAnythingIsSent) {
-  ScopedLogCapture log;
+  ScopedLogCapture log(LogFormat::kFileAndMessage);
   QmrReporter reporter("localhost");
   const nlohmann::json params = {{"v", "bad \xFF byte"}};
   std::string body;
@@ -182,7 +159,7 @@ TEST(QmrReporterBodyTest, InvalidUtf8IsRefusedBeforeAnythingIsSent) {
   reporter.SetCustom("\xC3");
   EXPECT_FALSE(reporter.Send("ev", nullptr));
   EXPECT_EQ(reporter.last_error, "Request data is not valid UTF-8");
-  EXPECT_TRUE(log.messages.empty());
+  EXPECT_TRUE(log.lines().empty());
 }
 
 TEST(HashDeviceIdTest, KnownValues) {
@@ -213,7 +190,7 @@ class QmrReporterPostTest : public ::testing::Test {
 };
 
 TEST_F(QmrReporterPostTest, PostsTheLoggedBodyAsJson) {
-  ScopedLogCapture log;
+  ScopedLogCapture log(LogFormat::kFileAndMessage);
   QmrReporter reporter("localhost");
   Fill(&reporter);
   const nlohmann::json params = {{"is_auto_run", 0}, {"error_codes", "[]"}};
@@ -231,7 +208,7 @@ TEST_F(QmrReporterPostTest, PostsTheLoggedBodyAsJson) {
   const std::string expected =
       FilledBody(R"("{\"error_codes\":\"[]\",\"is_auto_run\":0}")");
   EXPECT_EQ(request.body, expected);
-  EXPECT_EQ(log.messages,
+  EXPECT_EQ(log.lines(),
             std::vector<std::string>{"qmr_reporter.cc: Request data: " +
                                      expected});
 }

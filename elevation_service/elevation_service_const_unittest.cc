@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/logging.h"
+#include "testing/log_capture.h"
 #include "elevation_service/probe_runner.h"
 #include "pe_tag_helper/pe_tag_helper.h"
 #include "testing/tag_stamper.h"
@@ -18,37 +18,10 @@
 namespace {
 
 using elevation_test::ProbeOutput;
+using testing_util::LogFormat;
+using testing_util::ScopedLogCapture;
 using testing_util::ScopedTempDir;
 
-std::vector<std::string>* g_lines = nullptr;
-
-bool CaptureLine(logging::LogSeverity severity, const char* file, int,
-                 size_t message_start, const std::string& str) {
-  std::string message = str.substr(message_start);
-  while (!message.empty() && message.back() == '\n') message.pop_back();
-  const std::string path = file;
-  g_lines->push_back(path.substr(path.find_last_of("/\\") + 1) +
-                     (severity == logging::LOGGING_ERROR ? " E: " : " I: ") +
-                     message);
-  return true;
-}
-
-// Collects what the code under test logs while it lives.
-class ScopedLogCapture {
- public:
-  ScopedLogCapture() {
-    g_lines = &lines_;
-    logging::SetLogMessageHandler(&CaptureLine);
-  }
-  ~ScopedLogCapture() {
-    logging::SetLogMessageHandler(nullptr);
-    g_lines = nullptr;
-  }
-  const std::vector<std::string>& lines() const { return lines_; }
-
- private:
-  std::vector<std::string> lines_;
-};
 
 std::wstring GuidText(const GUID& guid) {
   wchar_t text[40] = {};
@@ -156,7 +129,7 @@ TEST(ElevatorConfigParseTest, TableOfTexts) {
     SCOPED_TRACE(c.name);
     ElevatorConfig config;
     config.oversea = c.initial_oversea;
-    ScopedLogCapture capture;
+    ScopedLogCapture capture(LogFormat::kFileSeverityAndMessage);
     ParseElevatorConfig(c.text, &config);
     EXPECT_EQ(config.cls_id, c.cls_id);
     EXPECT_EQ(config.iid, c.iid);
@@ -171,7 +144,7 @@ TEST(ElevatorConfigParseTest, TableOfTexts) {
 
 // The lines that one read of file's tag logs, for comparing with the probe.
 std::vector<std::string> OneTagRead(const base::FilePath& file) {
-  ScopedLogCapture capture;
+  ScopedLogCapture capture(LogFormat::kFileSeverityAndMessage);
   std::string tag;
   PeTagHelper(kPeTagPrefix).GetTag(file.value(), &tag);
   std::vector<std::string> messages;

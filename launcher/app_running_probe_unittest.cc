@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "base/logging.h"
+#include "testing/log_capture.h"
 #include "launcher/launcher.h"
 #include "testing/test_util.h"
 
@@ -18,19 +18,9 @@ namespace {
 
 using testing_util::BinDir;
 using testing_util::CopyFileTo;
+using testing_util::LogFormat;
+using testing_util::ScopedLogCapture;
 using testing_util::ScopedTempDir;
-
-std::vector<std::string>* g_lines = nullptr;
-
-bool CaptureLine(logging::LogSeverity, const char*, int, size_t message_start,
-                 const std::string& str) {
-  // The message alone, without the line's prefix and its line feed.
-  std::string message = str.substr(message_start);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
-    message.pop_back();
-  if (g_lines) g_lines->push_back(message);
-  return true;
-}
 
 // A name no other test process uses.
 std::wstring UniqueAppName(const std::wstring& stem) {
@@ -104,28 +94,19 @@ class TestWindow {
 
 class AppRunningProbeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    g_lines = &lines_;
-    logging::SetLogMessageHandler(CaptureLine);
-  }
-  void TearDown() override {
-    logging::SetLogMessageHandler(nullptr);
-    g_lines = nullptr;
-  }
-
   bool Probe(const std::wstring& app_name) {
-    lines_.clear();
+    log_.Clear();
     Launcher launcher;
     launcher.config.app_name = app_name;
     return launcher.IsAppRunning();
   }
 
-  std::vector<std::string> lines_;
+  ScopedLogCapture log_{LogFormat::kMessage};
 };
 
 TEST_F(AppRunningProbeTest, NothingRunningIsFalseAndLogsZero) {
   EXPECT_FALSE(Probe(UniqueAppName(L"probe_none")));
-  EXPECT_EQ(lines_, std::vector<std::string>{"Check process by name, result is: 0"});
+  EXPECT_EQ(log_.lines(), std::vector<std::string>{"Check process by name, result is: 0"});
 }
 
 struct ProcessCase {
@@ -159,7 +140,7 @@ TEST_P(AppRunningProcessTest, MatchesExecutableNamesExactly) {
   RunningCopy copy(running);
   ASSERT_TRUE(copy.started());
   EXPECT_EQ(Probe(app_name), GetParam().expected) << running;
-  EXPECT_EQ(lines_, std::vector<std::string>{
+  EXPECT_EQ(log_.lines(), std::vector<std::string>{
                         std::string("Check process by name, result is: ") +
                         (GetParam().expected ? "1" : "0")});
 }
@@ -183,7 +164,7 @@ TEST_F(AppRunningProbeTest, LockWindowFindsAppUnderAnyExecutableName) {
   ASSERT_TRUE(window.created());
   EXPECT_TRUE(Probe(app_name));
   // Found by the window: the process walk is not made.
-  EXPECT_EQ(lines_, std::vector<std::string>{
+  EXPECT_EQ(log_.lines(), std::vector<std::string>{
                         "Find Single Instance Lock Window, app is running."});
 }
 
@@ -206,7 +187,7 @@ TEST_P(AppRunningOtherWindowTest, IsNoLockWindow) {
                         app_name);
   ASSERT_TRUE(window.created());
   EXPECT_FALSE(Probe(app_name));
-  EXPECT_EQ(lines_, std::vector<std::string>{"Check process by name, result is: 0"});
+  EXPECT_EQ(log_.lines(), std::vector<std::string>{"Check process by name, result is: 0"});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/json/json_reader.h"
-#include "base/logging.h"
+#include "testing/log_capture.h"
 #include "base/values.h"
 #include "testing/launch_constants_dump.h"
 #include "testing/tag_stamper.h"
@@ -18,19 +18,10 @@
 
 namespace {
 
+using testing_util::LogFormat;
+using testing_util::ScopedLogCapture;
 using testing_util::ScopedTempDir;
 using testing_util::TagLayout;
-
-std::vector<std::string>* g_lines = nullptr;
-
-bool CaptureLine(logging::LogSeverity, const char* file, int,
-                 size_t message_start, const std::string& str) {
-  std::string message = str.substr(message_start);
-  while (!message.empty() && message.back() == '\n') message.pop_back();
-  const std::string path = file;
-  g_lines->push_back(path.substr(path.find_last_of("/\\") + 1) + ": " + message);
-  return true;
-}
 
 TEST(LaunchConstantsKeyReaderTest, StoresOnlyMembersOfTheMatchingType) {
   const auto root = base::JSONReader::Read(
@@ -40,9 +31,7 @@ TEST(LaunchConstantsKeyReaderTest, StoresOnlyMembersOfTheMatchingType) {
       base::JSON_PARSE_CHROMIUM_EXTENSIONS);
   ASSERT_NE(root, nullptr);
 
-  std::vector<std::string> lines;
-  g_lines = &lines;
-  logging::SetLogMessageHandler(&CaptureLine);
+  ScopedLogCapture capture(LogFormat::kFileAndMessage);
   struct IntCase {
     const char* key;
     int32_t expected;
@@ -85,11 +74,9 @@ TEST(LaunchConstantsKeyReaderTest, StoresOnlyMembersOfTheMatchingType) {
   int32_t untouched = 5;
   launcher_constants::ReadIntKey(list, "int", &untouched);
   EXPECT_EQ(untouched, 5);
-  logging::SetLogMessageHandler(nullptr);
-  g_lines = nullptr;
 
   const std::string at = "launcher_constants.cc: Launcher pe parser cant find ";
-  EXPECT_EQ(lines, (std::vector<std::string>{
+  EXPECT_EQ(capture.lines(), (std::vector<std::string>{
                        at + "int key: double", at + "int key: exp",
                        at + "int key: big", at + "int key: num_str",
                        at + "int key: yes", at + "int key: nothing",

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/logging.h"
+#include "testing/log_capture.h"
 #include "base/strings/utf_string_conversions.h"
 #include "testing/tag_stamper.h"
 #include "testing/test_util.h"
@@ -15,38 +15,11 @@ namespace {
 
 using testing_util::MakeTag;
 using testing_util::ScopedTempDir;
+using testing_util::LogFormat;
+using testing_util::ScopedLogCapture;
 using testing_util::TagLayout;
 using testing_util::WriteStringToFile;
 
-// Every line logged while a LogCapture lives: "file: message".
-std::vector<std::string>* g_lines = nullptr;
-
-bool CaptureLine(logging::LogSeverity severity, const char* file, int,
-                 size_t message_start, const std::string& str) {
-  std::string message = str.substr(message_start);
-  while (!message.empty() && message.back() == '\n') message.pop_back();
-  const std::string path = file;
-  const std::string name = path.substr(path.find_last_of("/\\") + 1);
-  g_lines->push_back(name + (severity == logging::LOGGING_ERROR ? " E: " : " I: ") +
-                     message);
-  return true;
-}
-
-class LogCapture {
- public:
-  LogCapture() {
-    g_lines = &lines_;
-    logging::SetLogMessageHandler(&CaptureLine);
-  }
-  ~LogCapture() {
-    logging::SetLogMessageHandler(nullptr);
-    g_lines = nullptr;
-  }
-  const std::vector<std::string>& lines() const { return lines_; }
-
- private:
-  std::vector<std::string> lines_;
-};
 
 std::string Logged(const std::string& message) {
   return "pe_tag_helper.cc E: " + message;
@@ -137,7 +110,7 @@ TEST(PeTagHelperTest, ReadsTagsFromFiles) {
     ASSERT_TRUE(WriteStringToFile(path, c.file));
     std::string tag = "unchanged";
     bool found = false;
-    LogCapture capture;
+    ScopedLogCapture capture(LogFormat::kFileSeverityAndMessage);
     {
       PeTagHelper helper(kPeTagPrefix);
       found = helper.GetTag(path.value(), &tag);
@@ -151,7 +124,7 @@ TEST(PeTagHelperTest, ReadsTagsFromFiles) {
 TEST(PeTagHelperTest, MissingFileLogsItsPath) {
   ScopedTempDir dir;
   const base::FilePath path = dir.path().Append(L"missing_\u00e9\u20ac.exe");
-  LogCapture capture;
+  ScopedLogCapture capture(LogFormat::kFileSeverityAndMessage);
   PeTagHelper helper(kPeTagPrefix);
   std::string tag = "unchanged";
   EXPECT_FALSE(helper.GetTag(path.value(), &tag));
@@ -162,7 +135,7 @@ TEST(PeTagHelperTest, MissingFileLogsItsPath) {
 }
 
 TEST(PeTagHelperTest, EmptyPathCannotBeRead) {
-  LogCapture capture;
+  ScopedLogCapture capture(LogFormat::kFileSeverityAndMessage);
   PeTagHelper helper(kPeTagPrefix);
   std::string tag;
   EXPECT_FALSE(helper.GetTag(L"", &tag));
@@ -177,7 +150,7 @@ TEST(PeTagHelperTest, PathOutsideAscii) {
   ASSERT_TRUE(::CreateDirectoryW(folder.value().c_str(), nullptr));
   const base::FilePath path = folder.Append(L"\u542f\u52a8\u5668_\u00e9.exe");
   ASSERT_TRUE(WriteStringToFile(path, kImage + MakeTag(R"({"oversea":true})")));
-  LogCapture capture;
+  ScopedLogCapture capture(LogFormat::kFileSeverityAndMessage);
   PeTagHelper helper(kPeTagPrefix);
   std::string tag;
   EXPECT_TRUE(helper.GetTag(path.value(), &tag));
@@ -189,7 +162,7 @@ TEST(PeTagHelperTest, EachLookupReadsTheFileAgain) {
   ScopedTempDir dir;
   const base::FilePath path = dir.path().Append(L"app.exe");
   ASSERT_TRUE(WriteStringToFile(path, kImage + MakeTag("{\"n\":1}")));
-  LogCapture capture;
+  ScopedLogCapture capture(LogFormat::kFileSeverityAndMessage);
   PeTagHelper helper(kPeTagPrefix);
   std::string tag;
   ASSERT_TRUE(helper.GetTag(path.value(), &tag));
@@ -204,7 +177,7 @@ TEST(PeTagHelperTest, EachLookupReadsTheFileAgain) {
 TEST(PeTagHelperTest, RunningAndStampedExecutables) {
   wchar_t self[MAX_PATH] = {};
   ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-  LogCapture capture;
+  ScopedLogCapture capture(LogFormat::kFileSeverityAndMessage);
   {
     PeTagHelper helper(kPeTagPrefix);
     std::string tag;
@@ -227,7 +200,7 @@ TEST(PeTagHelperTest, GetDataAtBoundsAreExact) {
   ASSERT_TRUE(WriteStringToFile(path, "01234567"));
   PeTagHelper helper(kPeTagPrefix);
   ASSERT_EQ(helper.ReadFile(path.value()), 0);
-  LogCapture capture;
+  ScopedLogCapture capture(LogFormat::kFileSeverityAndMessage);
   const char* last = helper.GetDataAt<char>(7, 0);
   ASSERT_NE(last, nullptr);
   EXPECT_EQ(*last, '7');

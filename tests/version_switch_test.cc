@@ -39,17 +39,20 @@ void ExpectEvent(const nlohmann::json& params, const ExpectedEvent& e) {
   EXPECT_EQ(params["new_app_version"], "1.3.0");
 }
 
+// The two ways a launcher is started: by the user, and in auto-run mode
+// (tray executables).
+struct RunMode {
+  const char* name;
+  std::vector<std::wstring> args;
+  bool tray;
+};
+const RunMode kRunModes[] = {
+    {"ordinary", {L"--enable_log"}, false},
+    {"auto-run", {L"--enable_log", L"--start_type=autorun"}, true},
+};
+
 TEST_F(VersionSwitchTest, MissingInstallerStartsTheCurrentVersion) {
-  struct Case {
-    const char* name;
-    std::vector<std::wstring> args;
-    bool tray;
-  };
-  const Case cases[] = {
-      {"ordinary", {L"--enable_log"}, false},
-      {"auto-run", {L"--enable_log", L"--start_type=autorun"}, true},
-  };
-  for (const Case& c : cases) {
+  for (const RunMode& c : kRunModes) {
     SCOPED_TRACE(c.name);
     NewInstall();
     WriteConfig();
@@ -202,16 +205,7 @@ TEST_F(VersionSwitchTest, NewVersionThatFailsIsRolledBack) {
 // error; outside auto-run mode the direct start from the installer's folder
 // fails too. Either way the current version starts and nothing of the new.
 TEST_F(VersionSwitchTest, InstallerThatCannotStartFallsBack) {
-  struct Case {
-    const char* name;
-    std::vector<std::wstring> args;
-    bool tray;
-  };
-  const Case cases[] = {
-      {"ordinary", {L"--enable_log"}, false},
-      {"auto-run", {L"--enable_log", L"--start_type=autorun"}, true},
-  };
-  for (const Case& c : cases) {
+  for (const RunMode& c : kRunModes) {
     SCOPED_TRACE(c.name);
     NewInstall();
     WriteConfig();
