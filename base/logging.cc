@@ -138,8 +138,18 @@ LogStream& LogStream::operator<<(const void* pointer) {
   return *this;
 }
 
+LogMessage::LogMessage(const char* file, int line, LogSeverity severity,
+                       unsigned long error_code)
+    : LogMessage(file, line, severity) {
+  has_error_code_ = true;
+  error_code_ = error_code;
+}
+
 LogMessage::LogMessage(const char* file, int line, LogSeverity severity)
-    : severity_(severity), file_(file), line_(line) {
+    : severity_(severity),
+      file_(file),
+      line_(line),
+      last_error_(::GetLastError()) {
   // "[MMDD/hhmmss.mmm:SEVERITY:file.cc(line)] "
   SYSTEMTIME t;
   ::GetLocalTime(&t);
@@ -152,8 +162,14 @@ LogMessage::LogMessage(const char* file, int line, LogSeverity severity)
 }
 
 LogMessage::~LogMessage() {
+  if (has_error_code_) stream_ << ": " << SystemErrorCodeToString(error_code_);
   std::string& line = stream_.str();
   line.push_back('\n');
+  Emit(line);
+  ::SetLastError(last_error_);
+}
+
+void LogMessage::Emit(const std::string& line) {
   if (g_handler && g_handler(severity_, file_, line_, message_start_, line))
     return;
 
@@ -175,6 +191,23 @@ LogMessage::~LogMessage() {
     ::WriteFile(g_log_file, line.data(), static_cast<DWORD>(line.size()),
                 &written, nullptr);
   }
+}
+
+unsigned long GetLastSystemErrorCode() { return ::GetLastError(); }
+
+std::string SystemErrorCodeToString(unsigned long error_code) {
+  char text[256];
+  DWORD length = ::FormatMessageA(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      error_code, 0, text, sizeof(text), nullptr);
+  // The system's texts end with a line break.
+  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
+                        text[length - 1] == ' ')) {
+    --length;
+  }
+  char code[32];
+  std::snprintf(code, sizeof(code), "(0x%lX)", error_code);
+  return length ? std::string(text, length) + " " + code : code;
 }
 
 }  // namespace logging

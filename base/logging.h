@@ -79,9 +79,14 @@ class LogStream {
   std::string text_;
 };
 
+// One line, written when the object goes. A message never changes the
+// thread's last Windows error.
 class LogMessage {
  public:
   LogMessage(const char* file, int line, LogSeverity severity);
+  // The line ends with ": " and the text of this Windows error code (PLOG).
+  LogMessage(const char* file, int line, LogSeverity severity,
+             unsigned long error_code);
   ~LogMessage();
   LogMessage(const LogMessage&) = delete;
   LogMessage& operator=(const LogMessage&) = delete;
@@ -89,16 +94,42 @@ class LogMessage {
   LogStream& stream() { return stream_; }
 
  private:
+  void Emit(const std::string& line);
+
   LogSeverity severity_;
   const char* file_;
   int line_;
   size_t message_start_;
   LogStream stream_;
+  bool has_error_code_ = false;
+  unsigned long error_code_ = 0;
+  unsigned long last_error_;
 };
+
+// The system's text for a Windows error code, followed by the code in
+// hexadecimal: "Access is denied. (0x5)".
+std::string SystemErrorCodeToString(unsigned long error_code);
+
+// GetLastError() without including windows.h here.
+unsigned long GetLastSystemErrorCode();
 
 }  // namespace logging
 
 #define LOG(severity) \
   ::logging::LogMessage(__FILE__, __LINE__, ::logging::LOGGING_##severity).stream()
+
+// LOG plus the calling thread's last Windows error, for a Windows call that
+// failed: PLOG(ERROR) << "CreateFileW " << path;
+#define PLOG(severity)                                         \
+  ::logging::LogMessage(__FILE__, __LINE__, ::logging::LOGGING_##severity, \
+                        ::logging::GetLastSystemErrorCode())           \
+      .stream()
+
+// The same with an error code the caller already holds (one a call returned,
+// such as a registry or WinHTTP result).
+#define ELOG(severity, error_code)                                       \
+  ::logging::LogMessage(__FILE__, __LINE__, ::logging::LOGGING_##severity, \
+                        (error_code))                                    \
+      .stream()
 
 #endif  // BASE_LOGGING_H_

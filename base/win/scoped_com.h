@@ -1,0 +1,107 @@
+#ifndef BASE_WIN_SCOPED_COM_H_
+#define BASE_WIN_SCOPED_COM_H_
+
+#include <windows.h>
+#include <objbase.h>
+#include <oleauto.h>
+
+#include <utility>
+
+#include "base/scoped_generic.h"
+
+// Owners for COM: an interface pointer, a BSTR, a VARIANT, and a scope that
+// enters a single-threaded apartment. Header-only, so only code that uses
+// COM links ole32 and oleaut32.
+
+namespace base {
+namespace win {
+
+// Holds one reference to an interface; Release()s it when it goes.
+template <typename Interface>
+class ScopedComPtr {
+ public:
+  ScopedComPtr() = default;
+  ScopedComPtr(ScopedComPtr&& other) noexcept
+      : pointer_(std::exchange(other.pointer_, nullptr)) {}
+  ScopedComPtr& operator=(ScopedComPtr&& other) noexcept {
+    Reset(std::exchange(other.pointer_, nullptr));
+    return *this;
+  }
+  ScopedComPtr(const ScopedComPtr&) = delete;
+  ScopedComPtr& operator=(const ScopedComPtr&) = delete;
+  ~ScopedComPtr() { Reset(); }
+
+  Interface* get() const { return pointer_; }
+  Interface* operator->() const { return pointer_; }
+  explicit operator bool() const { return pointer_ != nullptr; }
+
+  // Releases what is held, then takes over pointer's reference.
+  void Reset(Interface* pointer = nullptr) {
+    Interface* old = std::exchange(pointer_, pointer);
+    if (old) old->Release();
+  }
+
+  // The slot for an API that hands out a new reference (CoCreateInstance,
+  // QueryInterface, enumerators).
+  Interface** Receive() {
+    Reset();
+    return &pointer_;
+  }
+  void** ReceiveVoid() { return reinterpret_cast<void**>(Receive()); }
+
+ private:
+  Interface* pointer_ = nullptr;
+};
+
+struct BstrTraits {
+  static BSTR InvalidValue() { return nullptr; }
+  static bool IsValid(BSTR value) { return value != nullptr; }
+  static void Free(BSTR value) { ::SysFreeString(value); }
+};
+// A BSTR from SysAllocString, or one handed out by a COM call.
+using ScopedBstr = ScopedGeneric<BSTR, BstrTraits>;
+
+// A VARIANT, initialised empty and cleared when it goes.
+class ScopedVariant {
+ public:
+  ScopedVariant() { ::VariantInit(&value_); }
+  ScopedVariant(const ScopedVariant&) = delete;
+  ScopedVariant& operator=(const ScopedVariant&) = delete;
+  ~ScopedVariant() { ::VariantClear(&value_); }
+
+  const VARIANT& get() const { return value_; }
+  // The slot for an API that fills the VARIANT; clears it first.
+  VARIANT* Receive() {
+    ::VariantClear(&value_);
+    return &value_;
+  }
+
+ private:
+  VARIANT value_;
+};
+
+// Enters a single-threaded apartment on this thread (CoInitialize) for the
+// life of the scope. Leaves it again only when the entry succeeded (S_OK,
+// or S_FALSE for a thread already in one), so the calls stay balanced; a
+// thread in the multithreaded apartment gets RPC_E_CHANGED_MODE and is left
+// as it is.
+class ScopedCOMInitializer {
+ public:
+  ScopedCOMInitializer() : hr_(::CoInitialize(nullptr)) {}
+  ScopedCOMInitializer(const ScopedCOMInitializer&) = delete;
+  ScopedCOMInitializer& operator=(const ScopedCOMInitializer&) = delete;
+  ~ScopedCOMInitializer() {
+    if (SUCCEEDED(hr_)) ::CoUninitialize();
+  }
+
+  HRESULT hr() const { return hr_; }
+  bool Succeeded() const { return SUCCEEDED(hr_); }
+
+ private:
+  const HRESULT hr_;
+};
+
+}  // namespace win
+}  // namespace base
+
+#endif  // BASE_WIN_SCOPED_COM_H_
