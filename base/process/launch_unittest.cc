@@ -42,18 +42,9 @@ TEST(LaunchProcessTest, PassesArgumentsAndWorkingDirectory) {
 
   std::string record;
   ASSERT_TRUE(ReadFileToString(base::FilePath(app.value() + L".record"), &record));
-  EXPECT_NE(record.find("cwd:" + base::WideToUTF8(work.value()) + "\n"),
-            std::string::npos)
-      << record;
-  // What the child got splits back into the same elements.
-  const size_t start = record.find("cmd:") + 4;
-  const std::string child_cmd = record.substr(start, record.find('\n') - start);
-  const base::CommandLine parsed =
-      base::CommandLine::FromString(base::UTF8ToWide(child_cmd));
-  EXPECT_EQ(parsed.GetProgram(), app);
-  EXPECT_EQ(parsed.GetSwitchValueNative("name"), L"a b");
-  ASSERT_EQ(parsed.GetArgs().size(), 1u);
-  EXPECT_EQ(parsed.GetArgs()[0], L"plain \"quoted\"");
+  EXPECT_EQ(record, "cmd:\"" + base::WideToUTF8(app.value()) +
+                        "\" --name=\"a b\" \"plain \\\"quoted\\\"\"\ncwd:" +
+                        base::WideToUTF8(work.value()) + "\n");
 }
 
 TEST(LaunchProcessTest, ReportsTheFullExitCode) {
