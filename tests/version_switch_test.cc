@@ -210,12 +210,53 @@ TEST_F(VersionSwitchTest, NewVersionThatFailsIsRolledBack) {
     ASSERT_TRUE(WaitForAppRun(current, &run));
     EXPECT_EQ(run.raw_command_line,
               c.quote + current.value() + c.quote + c.child_args);
-    // ERROR_FILE_NOT_FOUND from the failed start of the new version.
+    // ERROR_DIRECTORY from the failed start of the new version: its folder,
+    // the start's working folder, is missing.
     ExpectEvent(OnlyEventParams(),
-                {c.tray ? 1 : 0, 1, 0, c.error_codes, "[2]", "[]"});
+                {c.tray ? 1 : 0, 1, 0, c.error_codes, "[267]", "[]"});
     EXPECT_EQ(OnlyEventParams()["cur_app_version"],
               base::WideToUTF8(c.cur_version));
   }
+}
+
+// A relative installer path is used as the configuration gives it: it
+// resolves against the launcher's working folder, as the check that the
+// installer exists does, and never against the launcher's own folder, where
+// another installer stands here.
+TEST_F(VersionSwitchTest, RelativeInstallerPathResolvesAgainstTheWorkingFolder) {
+  // The launcher runs in temp_, the installation is a folder in it.
+  const std::wstring relative =
+      install_.BaseName().value() + L"\\installer dir\\setup.exe";
+  ASSERT_EQ(temp_.path().Append(relative), Installer());
+  ASSERT_TRUE(testing_util::WriteStringToFile(
+      install_.Append(L"launcher_config.json"),
+      "{\"app_name\": " + nlohmann::json(base::WideToUTF8(app_)).dump() +
+          ", \"cur_path\": \"1.2.0\", \"need_update\": true, "
+          "\"new_path\": \"1.3.0\", \"installer_path\": " +
+          nlohmann::json(base::WideToUTF8(relative)).dump() + "}"));
+  InstallApp(L"1.2.0", false);
+  InstallApp(kNewVersion, false);
+  InstallInstaller();
+  const base::FilePath other = install_.Append(relative);
+  ASSERT_TRUE(testing_util::CreateDirectories(other.DirName()));
+  ASSERT_TRUE(testing_util::CopyFileTo(
+      testing_util::BinDir().Append(L"installer_double.exe"), other));
+
+  EXPECT_TRUE(RunLauncher({L"--enable_log"}).empty());
+
+  const auto runs = WaitForInstallerRuns(2);
+  ASSERT_EQ(runs.size(), 2u);
+  const std::string installer = InQuotes(relative);
+  EXPECT_EQ(runs[0].at("cmd"),
+            installer + " --launcher_api=switch_version_before_launch");
+  EXPECT_EQ(runs[1].at("cmd"),
+            installer + " --launcher_api=switch_version_after_launch");
+  for (const InstallerRun& r : runs)
+    EXPECT_EQ(r.at("cwd"), base::WideToUTF8(temp_.path().value()));
+  // Both installer runs of the flow are accounted for above.
+  EXPECT_EQ(::GetFileAttributesW(RecordOf(other).value().c_str()),
+            INVALID_FILE_ATTRIBUTES);
+  ExpectEvent(OnlyEventParams(), {0, 1, 1, "[]", "[]", "[]"});
 }
 
 // An installer path that exists but cannot be started (a folder): the
@@ -238,25 +279,14 @@ TEST_F(VersionSwitchTest, InstallerThatCannotStartFallsBack) {
                               &run));
     EXPECT_FALSE(EverRan(c.tray ? TrayExe(kNewVersion) : MainExe(kNewVersion)));
 
-    const nlohmann::json params = OnlyEventParams();
-    ASSERT_TRUE(params.is_object());
-    const auto h_results =
-        nlohmann::json::parse(params["h_result_codes"].get<std::string>());
-    ASSERT_EQ(h_results.size(), 1u);
-    const int32_t hr = h_results[0].get<int32_t>();
-    EXPECT_LT(hr, 0);
+    // Wine answers a folder named as the program with ERROR_INVALID_HANDLE
+    // (6); the elevated run reports it as an HRESULT. In auto-run mode no
+    // direct start follows.
     if (c.tray) {
-      // No direct start in auto-run mode: nothing after 3008.
-      ExpectEvent(params, {1, 1, 0, "[3008]", "[]", h_results.dump()});
+      ExpectEvent(OnlyEventParams(), {1, 1, 0, "[3008]", "[]", "[-2147024890]"});
     } else {
-      const auto win_errors =
-          nlohmann::json::parse(params["win_error_codes"].get<std::string>());
-      ASSERT_EQ(win_errors.size(), 1u);
-      // Both starts failed for the same reason.
-      EXPECT_EQ(hr, static_cast<int32_t>(
-                        HRESULT_FROM_WIN32(win_errors[0].get<uint32_t>())));
-      ExpectEvent(params, {0, 1, 0, "[3008,3002]", win_errors.dump(),
-                           h_results.dump()});
+      ExpectEvent(OnlyEventParams(),
+                  {0, 1, 0, "[3008,3002]", "[6]", "[-2147024890]"});
     }
     EXPECT_NE(Log().find("Version switch before launch failed!"),
               std::string::npos)
