@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <string_view>
+
 #include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
 
@@ -23,22 +25,61 @@ std::string LowerASCIIName(const std::wstring& name) {
   return out;
 }
 
-// True when arg is a switch: a known prefix followed by at least one more
-// character. Splits it into the lower-cased name and the value after the
-// first '='.
-bool IsSwitch(const std::wstring& arg, std::string* name,
-              std::wstring* value) {
+// The length of arg's switch prefix, or 0 when arg is no switch: a switch
+// is a known prefix followed by at least one more character.
+size_t SwitchPrefixLength(const std::wstring& arg) {
   for (const wchar_t* prefix : kSwitchPrefixes) {
     const size_t len = wcslen(prefix);
     if (arg.compare(0, len, prefix) != 0) continue;
-    if (arg.size() <= len) return false;
-    const std::wstring rest = arg.substr(len);
-    const size_t eq = rest.find(kSwitchValueSeparator);
-    *name = LowerASCIIName(rest.substr(0, eq));
-    *value = eq == std::wstring::npos ? std::wstring() : rest.substr(eq + 1);
-    return true;
+    return arg.size() > len ? len : 0;
   }
-  return false;
+  return 0;
+}
+
+// True when arg is a switch. Splits it into the lower-cased name and the
+// value after the first '='.
+bool IsSwitch(const std::wstring& arg, std::string* name,
+              std::wstring* value) {
+  const size_t prefix = SwitchPrefixLength(arg);
+  if (prefix == 0) return false;
+  const std::wstring rest = arg.substr(prefix);
+  const size_t eq = rest.find(kSwitchValueSeparator);
+  *name = LowerASCIIName(rest.substr(0, eq));
+  *value = eq == std::wstring::npos ? std::wstring() : rest.substr(eq + 1);
+  return true;
+}
+
+// What makes CommandLineToArgvW split an element or read a quote as syntax.
+constexpr std::wstring_view kWhitespace = L" \t\n\v";
+constexpr std::wstring_view kNeedQuotes = L" \t\n\v\"";
+
+bool HoldsAnyOf(std::wstring_view text, std::wstring_view chars) {
+  return text.find_first_of(chars) != std::wstring_view::npos;
+}
+
+// CommandLineToArgvW reads the program up to the first blank or tab, or
+// from an opening quote to the next quote, without escapes. So it is quoted
+// only where it holds white space (or is empty), and never escaped.
+std::wstring ProgramForCommandLine(const std::wstring& program) {
+  if (!program.empty() && !HoldsAnyOf(program, kWhitespace)) return program;
+  return L"\"" + program + L"\"";
+}
+
+// A switch is written with its prefix and name bare and only its value
+// quoted where needed (--name="a b"), which is how peers expect it; a name
+// that itself needs quoting, and every other element, is quoted whole.
+std::wstring ElementForCommandLine(const std::wstring& arg,
+                                   bool parse_switches) {
+  if (parse_switches && SwitchPrefixLength(arg) != 0) {
+    const size_t eq = arg.find(kSwitchValueSeparator);
+    if (!HoldsAnyOf(std::wstring_view(arg).substr(0, eq), kNeedQuotes)) {
+      if (eq == std::wstring::npos) return arg;
+      const std::wstring value = arg.substr(eq + 1);
+      return arg.substr(0, eq + 1) +
+             (value.empty() ? value : QuoteForCommandLineArg(value));
+    }
+  }
+  return QuoteForCommandLineArg(arg);
 }
 
 }  // namespace
@@ -156,9 +197,7 @@ CommandLine::StringVector CommandLine::GetArgs() const {
 }
 
 CommandLine::StringType CommandLine::GetCommandLineString() const {
-  // The program element is read by CommandLineToArgvW up to the closing
-  // quote without escapes, so it is only wrapped in quotes.
-  StringType out = L"\"" + argv_[0] + L"\"";
+  StringType out = ProgramForCommandLine(argv_[0]);
   const StringType args = GetArgumentsString();
   if (!args.empty()) out += L" " + args;
   return out;
@@ -166,16 +205,18 @@ CommandLine::StringType CommandLine::GetCommandLineString() const {
 
 CommandLine::StringType CommandLine::GetArgumentsString() const {
   StringType out;
+  // As when parsing, a lone "--" ends the switches.
+  bool parse_switches = true;
   for (size_t i = 1; i < argv_.size(); ++i) {
     if (i > 1) out += L' ';
-    out += QuoteForCommandLineArg(argv_[i]);
+    if (argv_[i] == kSwitchTerminator) parse_switches = false;
+    out += ElementForCommandLine(argv_[i], parse_switches);
   }
   return out;
 }
 
 std::wstring QuoteForCommandLineArg(const std::wstring& arg) {
-  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos)
-    return arg;
+  if (!arg.empty() && !HoldsAnyOf(arg, kNeedQuotes)) return arg;
   std::wstring out = L"\"";
   size_t backslashes = 0;
   for (wchar_t c : arg) {

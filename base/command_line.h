@@ -56,9 +56,13 @@ class CommandLine {
   StringVector GetArgs() const;
   const StringVector& argv() const { return argv_; }
 
-  // The program quoted, then every switch and argument, each quoted so that
-  // CommandLineToArgvW gives back the same elements.
+  // The program, then every switch and argument, each quoted only where
+  // CommandLineToArgvW needs it to give back the same element: the program
+  // when it holds white space, a switch's value (--name="a b") rather than
+  // the whole switch. A program holding a double quote cannot be written so
+  // that it reads back; LaunchProcess refuses to start one.
   StringType GetCommandLineString() const;
+  // The same without the program.
   StringType GetArgumentsString() const;
 
  private:
@@ -69,7 +73,10 @@ class CommandLine {
   SwitchMap switches_;
 };
 
-// Quotes one element for a Windows command line (CommandLineToArgvW rules).
+// One element for a Windows command line (CommandLineToArgvW rules): as it
+// is when it is not empty and holds no blank, tab, newline, vertical tab or
+// double quote; otherwise quoted, with each double quote and the
+// backslashes right before it (or before the closing quote) escaped.
 std::wstring QuoteForCommandLineArg(const std::wstring& arg);
 
 }  // namespace base

@@ -69,19 +69,113 @@ std::vector<std::wstring> SplitLikeWindows(const std::wstring& text) {
   return out;
 }
 
-TEST(CommandLineTest, QuotingRoundTripsThroughCommandLineToArgvW) {
-  const std::wstring elements[] = {
-      L"plain",        L"two words",        L"",
-      L"tab\there",    L"quote\"inside",    L"trailing\\",
-      L"trailing two\\\\", L"C:\\Program Files\\x\\", L"\\\"mixed\\\\\"",
-      L"\"",           L"\\\\server\\share", L"--looks=like a switch",
+// The texts peers read (installers, the elevation service, the application)
+// written out: quotes only where CommandLineToArgvW needs them, and for a
+// switch only around its value.
+TEST(CommandLineTest, WritesQuotesOnlyWhereNeeded) {
+  struct Case {
+    const char* name;
+    const wchar_t* program;
+    std::vector<std::pair<std::string, std::wstring>> switches;
+    std::vector<std::wstring> args;
+    const wchar_t* expected;
   };
+  const Case cases[] = {
+      {"installer without a blank", L"C:\\dir\\setup.exe", {},
+       {L"--launcher_api=switch_version_after_launch"},
+       L"C:\\dir\\setup.exe --launcher_api=switch_version_after_launch"},
+      {"rollback with a blank in the version",
+       L"C:\\Program Files\\x\\setup.exe", {},
+       {L"--launcher_api=switch_version_rollback", L"--old_version=1.0 beta"},
+       L"\"C:\\Program Files\\x\\setup.exe\" "
+       L"--launcher_api=switch_version_rollback --old_version=\"1.0 beta\""},
+      {"switch values", L"C:\\app\\app.exe",
+       {{"flag", L""},
+        {"dir", L"C:\\with space\\"},
+        {"plain", L"C:\\no_blank\\"},
+        {"say", L"a \"b\""},
+        {"tab", L"a\tb"}},
+       {},
+       L"C:\\app\\app.exe --flag --dir=\"C:\\with space\\\\\" "
+       L"--plain=C:\\no_blank\\ --say=\"a \\\"b\\\"\" --tab=\"a\tb\""},
+      {"plain arguments", L"p.exe", {},
+       {L"two words", L"", L"x\\\"y", L"/c", L"-", L"--empty=", L"a\\b\\"},
+       L"p.exe \"two words\" \"\" \"x\\\\\\\"y\" /c - --empty= a\\b\\"},
+      // After a lone "--" nothing is a switch: quoted whole.
+      {"switch terminator", L"p.exe", {},
+       {L"--x=a b", L"--", L"--x=a b"},
+       L"p.exe --x=\"a b\" -- \"--x=a b\""},
+      {"blank in a switch's name", L"p.exe", {}, {L"--a b=c", L"/a b"},
+       L"p.exe \"--a b=c\" \"/a b\""},
+      // The program is never escaped: CommandLineToArgvW reads it to the
+      // next quote.
+      {"program with a trailing backslash", L"C:\\a b\\", {}, {},
+       L"\"C:\\a b\\\""},
+      {"program with a tab", L"C:\\a\tb.exe", {}, {L"x"},
+       L"\"C:\\a\tb.exe\" x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandLine cmd{FilePath(c.program)};
+    for (const auto& [name, value] : c.switches)
+      cmd.AppendSwitchNative(name, value);
+    for (const std::wstring& arg : c.args) cmd.AppendArgNative(arg);
+    EXPECT_EQ(cmd.GetCommandLineString(), c.expected);
+  }
+  EXPECT_EQ(CommandLine(CommandLine::NO_PROGRAM).GetCommandLineString(),
+            L"\"\"");
+}
+
+// Every element comes back from the real CommandLineToArgvW as it was
+// given: as a plain argument, as a switch's value, and all of them on one
+// command line (with a "--" among them).
+TEST(CommandLineTest, ElementsRoundTripThroughCommandLineToArgvW) {
+  const std::wstring elements[] = {
+      L"plain",          L"two words",          L"",
+      L"tab\there",      L"new\nline",          L"vertical\vtab",
+      L"quote\"inside",  L"\"",                 L"\"\"",
+      L"trailing\\",     L"trailing two\\\\",   L"C:\\Program Files\\x\\",
+      L"\\\"mixed\\\\\"", L"a\\\\\\\"b",        L"\\\\server\\share",
+      L" lead and trail ", L"--looks=like a switch", L"--a b=c",
+      L"--x=\"quoted\"", L"--x=ends in\\",      L"--x=\\",
+      L"-",              L"/c",                 L"--",
+  };
+  const std::wstring program = L"C:\\Program Files\\p.exe";
+  CommandLine all{FilePath(program)};
+  std::vector<std::wstring> all_expected = {program};
   for (const std::wstring& element : elements) {
     SCOPED_TRACE(::testing::PrintToString(element));
-    const std::wstring text = L"prog.exe " + QuoteForCommandLineArg(element);
-    const std::vector<std::wstring> split = SplitLikeWindows(text);
-    ASSERT_EQ(split.size(), 2u);
-    EXPECT_EQ(split[1], element);
+    CommandLine cmd{FilePath(program)};
+    cmd.AppendSwitchNative("v", element);
+    cmd.AppendArgNative(element);
+    const std::wstring text = cmd.GetCommandLineString();
+    // A switch without a value is written without "=".
+    const std::wstring as_switch = element.empty() ? L"--v" : L"--v=" + element;
+    EXPECT_EQ(SplitLikeWindows(text),
+              (std::vector<std::wstring>{program, as_switch, element}))
+        << ::testing::PrintToString(text);
+    all.AppendArgNative(element);
+    all_expected.push_back(element);
+  }
+  const std::wstring text = all.GetCommandLineString();
+  EXPECT_EQ(SplitLikeWindows(text), all_expected)
+      << ::testing::PrintToString(text);
+}
+
+// The program as CommandLineToArgvW reads it back: to the next quote when
+// it starts with one, else to the first blank or tab.
+TEST(CommandLineTest, ProgramRoundTripsThroughCommandLineToArgvW) {
+  const std::wstring programs[] = {
+      L"C:\\dir\\p.exe",     L"C:\\a b\\p.exe",   L"C:\\a b\\",
+      L"C:\\trailing\\\\",   L"\\\\server\\share\\p.exe",
+      L"C:\\a\tb\\p.exe",    L"relative\\p.exe",  L"C:\\x y\\a\\\\b.exe",
+  };
+  for (const std::wstring& program : programs) {
+    SCOPED_TRACE(::testing::PrintToString(program));
+    CommandLine cmd{FilePath(program)};
+    cmd.AppendArgNative(L"next");
+    EXPECT_EQ(SplitLikeWindows(cmd.GetCommandLineString()),
+              (std::vector<std::wstring>{program, L"next"}));
   }
 }
 
@@ -94,18 +188,10 @@ TEST(CommandLineTest, ChildCommandLineCarriesSwitchesThenArguments) {
   child.AppendSwitch("update_launch");
 
   const std::wstring text = child.GetCommandLineString();
-  const std::vector<std::wstring> split = SplitLikeWindows(text);
-  const std::vector<std::wstring> expected = {
-      L"C:\\Program Files\\app\\app.exe",
-      L"--start_type=autorun",
-      L"--dir=C:\\with space\\",
-      L"--update_launch",
-      L"first",
-      L"second arg",
-      L"--",
-      L"--not-a-switch",
-  };
-  EXPECT_EQ(split, expected) << text;
+  EXPECT_EQ(text,
+            L"\"C:\\Program Files\\app\\app.exe\" --start_type=autorun "
+            L"--dir=\"C:\\with space\\\\\" --update_launch first "
+            L"\"second arg\" -- --not-a-switch");
 
   // Read back, the child sees the same switches and arguments.
   const CommandLine reread = CommandLine::FromString(text);

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "testing/log_capture.h"
-#include "base/system/sys_info.h"
 #include "testing/event_server.h"
 
 namespace {
@@ -21,6 +20,9 @@ using testing_util::LogFormat;
 using testing_util::ScopedLogCapture;
 using testing_util::RecordedRequest;
 
+// What Wine's default prefix tells a program without a manifest: Windows 7
+// with service pack 1.0.
+constexpr char kOsVersion[] = "6.1.7601 SP1";
 
 std::string Body(const QmrReporter& reporter, const std::string& event,
                  const nlohmann::json& params) {
@@ -43,7 +45,7 @@ std::string FilledBody(const std::string& params_text) {
          R"("app_name":"stovrel_project_launcher","app_version":"1.0.0",)"
          R"("custom":{"guid":"0123456789abcdef0123456789abcdef",)"
          R"("reporter_version":"1.0.0"},"os_name":"windows","os_version":")" +
-         base::SysInfo::OperatingSystemVersion() +
+         std::string(kOsVersion) +
          R"("},"user":{"device_id":4294967295,"user_id":"",)"
          R"("user_is_login":false,)"
          R"("user_unique_id":"0123456789abcdef0123456789abcdef"}})";
@@ -134,7 +136,7 @@ TEST(QmrReporterBodyTest, SettersOverwriteTheirKeysAndSendLeavesPartsAlone) {
             R"({"app_channel":"y","app_id":2,"app_name":"two",)"
             R"("app_version":"2","extra":true,"os_name":"windows",)"
             R"("os_version":")" +
-                base::SysInfo::OperatingSystemVersion() + R"("})");
+                std::string(kOsVersion) + R"("})");
   EXPECT_EQ(reporter.user.dump(),
             R"({"device_id":2,"user_id":"","user_is_login":false,)"
             R"("user_unique_id":"b"})");

@@ -22,8 +22,9 @@ using testing_util::RegisteredElevationService;
 using testing_util::ScopedTempDir;
 
 // An installation folder: the probe as the launcher (stamped with tag when
-// not null) and the probe once more as the installer it starts, whose
-// path holds a blank.
+// not null) and the probe once more as the installer it starts, by default
+// under a name that holds a blank (quote: what the command line puts around
+// its path).
 struct Installation {
   ScopedTempDir dir;
   base::FilePath launcher;
@@ -33,7 +34,9 @@ struct Installation {
   // The text the service must be handed for run_args.
   std::string expected_command_line;
 
-  explicit Installation(const char* tag) {
+  explicit Installation(const char* tag,
+                        const wchar_t* installer_name = L"my installer.exe",
+                        const char* quote = "\"") {
     const base::FilePath probe =
         testing_util::BinDir().Append(L"elevation_service_probe.exe");
     launcher = dir.path().Append(L"stovrel_launcher.exe");
@@ -42,17 +45,18 @@ struct Installation {
     } else {
       EXPECT_TRUE(testing_util::CopyFileTo(probe, launcher));
     }
-    installer = dir.path().Append(L"my installer.exe");
+    installer = dir.path().Append(installer_name);
     EXPECT_TRUE(testing_util::CopyFileTo(probe, installer));
     child_record = dir.path().Append(L"child.txt");
     EXPECT_EQ(child_record.value().find(L' '), std::wstring::npos);
     run_args = L"\"" + installer.value() + L"\" child \"" +
                child_record.value() +
                L"\" 7 --launcher_api=switch_version_after_launch";
-    expected_command_line = "\"";
+    expected_command_line = quote;
     expected_command_line += base::WideToUTF8(installer.value());
+    expected_command_line += quote;
     expected_command_line +=
-        "\" --launcher_api=switch_version_after_launch child ";
+        " --launcher_api=switch_version_after_launch child ";
     expected_command_line += base::WideToUTF8(child_record.value()) + " 7";
   }
 
@@ -71,20 +75,26 @@ std::string TagFor(const std::wstring& clsid) {
 TEST(RunElevatedCommandLineTest, ElevatedStartsDirectlyWithoutTheService) {
   struct Case {
     const char* name;
+    const wchar_t* installer_name;
+    const char* quote;
     bool installer_exists;
     std::string hr;
     std::string valid;
     std::string exit;
   };
   const Case cases[] = {
-      {"Started", true, "0x00000000", "1", "7"},
-      {"MissingProgram", false, "0x80070002", "0", "<missing>"},
+      {"Started", L"my installer.exe", "\"", true, "0x00000000", "1", "7"},
+      // Quoted only when its path holds a blank.
+      {"StartedWithoutBlank", L"setup.exe", "", true, "0x00000000", "1", "7"},
+      {"MissingProgram", L"my installer.exe", "\"", false, "0x80070002", "0",
+       "<missing>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // A registered service, named in the tag, that would record a call: to
     // see that none is made.
-    Installation install(nullptr);
+    Installation install(nullptr, c.installer_name, c.quote);
+    ASSERT_EQ(install.dir.path().value().find(L' '), std::wstring::npos);
     const base::FilePath service_record = install.dir.path().Append(L"svc.txt");
     RegisteredElevationService service(service_record, L"");
     ASSERT_TRUE(service.ok());

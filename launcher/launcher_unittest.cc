@@ -252,12 +252,15 @@ TEST_F(LauncherTest, StartsMainAndTrayFromTheVersionDirectory) {
   ASSERT_TRUE(launcher.ReadConfig(nullptr, nullptr));
   const base::FilePath dir = launcher.GetCurrentVersionDir();
 
+  // The program is written bare below: its path holds no blank.
+  ASSERT_EQ(main.value().find(L' '), std::wstring::npos) << main.value();
+
   // This test program never built a process command line: the child gets
   // nothing but its own path.
   ASSERT_EQ(base::CommandLine::ForCurrentProcess(), nullptr);
   EXPECT_TRUE(launcher.LaunchMain(dir, false));
   std::string record = WaitForRecord(main);
-  EXPECT_EQ(record, "cmd:\"" + base::WideToUTF8(main.value()) + "\"\ncwd:" +
+  EXPECT_EQ(record, "cmd:" + base::WideToUTF8(main.value()) + "\ncwd:" +
                         base::WideToUTF8(dir.value()) + "\n");
 
   // With one, its switches and arguments are passed on, and the new version
@@ -265,25 +268,15 @@ TEST_F(LauncherTest, StartsMainAndTrayFromTheVersionDirectory) {
   base::CommandLine::Init(0, nullptr);
   base::CommandLine* own = base::CommandLine::ForCurrentProcess();
   ASSERT_NE(own, nullptr);
-  // Nothing that changes a later run in this process: no start_type.
-  own->AppendSwitchNative("lang", L"de");
-  own->AppendArgNative(L"plain arg");
+  // In place of this test program's own switches. Nothing that changes a
+  // later run in this process: no start_type.
+  own->InitFromArgv({L"stovrel_launcher.exe", L"--lang=de", L"plain arg"});
   launcher.auto_run = true;
   EXPECT_TRUE(launcher.LaunchTray(dir, true));
   record = WaitForRecord(tray);
-  const size_t cwd = record.find("\ncwd:");
-  const std::string child_cmd = record.substr(4, cwd - 4);
-  EXPECT_EQ(record.substr(cwd),
-            "\ncwd:" + base::WideToUTF8(dir.Append(L"tray").value()) + "\n");
-  const base::CommandLine child =
-      base::CommandLine::FromString(base::UTF8ToWide(child_cmd));
-  EXPECT_EQ(child.GetProgram(), tray);
-  EXPECT_EQ(child.GetSwitchValueNative("lang"), L"de");
-  EXPECT_TRUE(child.HasSwitch("update_launch"));
-  EXPECT_EQ(child.GetArgs(), std::vector<std::wstring>{L"plain arg"});
-  const size_t update = child_cmd.find(" --update_launch");
-  EXPECT_LT(child_cmd.find("--lang=de"), update) << child_cmd;
-  EXPECT_LT(update, child_cmd.find("\"plain arg\"")) << child_cmd;
+  EXPECT_EQ(record, "cmd:" + base::WideToUTF8(tray.value()) +
+                        " --lang=de --update_launch \"plain arg\"\ncwd:" +
+                        base::WideToUTF8(dir.Append(L"tray").value()) + "\n");
 
   EXPECT_TRUE(launcher.state.error_codes.empty());
   EXPECT_TRUE(launcher.state.win_error_codes.empty());

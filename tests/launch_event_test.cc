@@ -94,16 +94,19 @@ class LaunchEventTest : public ::testing::Test {
     return base::LaunchProcess(cmd, options);
   }
 
-  // Runs the launcher to its end, closing any message box it shows.
-  void RunLauncher(const std::vector<std::wstring>& args) {
+  // Runs the launcher to its end, closing any message box it shows, and
+  // returns the boxes it showed.
+  std::vector<testing_util::SeenMessageBox> RunLauncher(
+      const std::vector<std::wstring>& args) {
     testing_util::MessageBoxWatcher watcher(::GetCurrentProcessId());
     base::Process process = Start(args);
-    ASSERT_TRUE(process.IsValid());
+    EXPECT_TRUE(process.IsValid());
+    if (!process.IsValid()) return watcher.Stop();
     watcher.SetProcessId(::GetProcessId(process.Handle()));
     int exit_code = -1;
     EXPECT_TRUE(process.WaitForExit(&exit_code));
     EXPECT_EQ(exit_code, 0);
-    watcher.Stop();
+    return watcher.Stop();
   }
 
   // The decoded bodies the server has received.
@@ -140,8 +143,10 @@ TEST_F(LaunchEventTest, EachStartReportsItsOutcomeOnce) {
        UntaggedParams("1.2.0", "[]", 0, 1, 1, "[]"), 430651},
       {"auto-run start", nullptr, {L"--start_type=autorun"}, false, true,
        UntaggedParams("1.2.0", "[]", 1, 1, 1, "[]"), 430651},
+      // ERROR_DIRECTORY: the tray folder, the start's working folder, is
+      // missing too.
       {"tray missing", nullptr, {L"--start_type=auto_run"}, true, false,
-       UntaggedParams("1.2.0", "[2003,2002]", 1, 1, 0, "[2]"), 430651},
+       UntaggedParams("1.2.0", "[2003,2002]", 1, 1, 0, "[267]"), 430651},
       // The tag's app id goes into the params; the overseas flag picks the
       // overseas event identity (both hosts are loopback here).
       {"tagged overseas", R"({"app_id": 77, "oversea": true})", {}, true, false,
@@ -212,6 +217,62 @@ TEST_F(LaunchEventTest, UnreadableConfigurationReportsAfterTheDialog) {
   ASSERT_EQ(bodies.size(), 1u);
   EXPECT_EQ(bodies[0]["events"][0]["params"],
             UntaggedParams("", "[1003]", 0, 0, 0, "[]"));
+}
+
+// A double quote in a configured name would end the program element of the
+// child's command line early and leave the rest as arguments. Nothing is
+// started, not even the program the name begins with (installed here), and
+// the run reports a program that cannot be started: the Windows error
+// ERROR_INVALID_NAME, then the codes of a missing program, with the dialog
+// outside auto-run mode.
+TEST_F(LaunchEventTest, QuoteInAConfiguredNameStartsNothing) {
+  struct Case {
+    const char* name;
+    const char* app_name_tail;  // behind the application name of the case
+    const char* cur_path;       // as written in the JSON text
+    std::vector<std::wstring> args;
+    std::string params;
+    bool dialog;
+  };
+  const Case cases[] = {
+      {"in the application name", R"(\" --injected)", "1.0", {},
+       UntaggedParams("1.0", "[2001,2000]", 0, 1, 0, "[123]"), true},
+      {"in the application name, auto-run", R"(\" --injected)", "1.0",
+       {L"--start_type=autorun"},
+       UntaggedParams("1.0", "[2003,2002]", 1, 1, 0, "[123]"), false},
+      {"in the version", "", R"(1.0\" --x)", {},
+       UntaggedParams(R"(1.0\" --x)", "[2001,2000]", 0, 1, 0, "[123]"),
+       true},
+  };
+  size_t expected_requests = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewInstall(nullptr);
+    ASSERT_TRUE(WriteStringToFile(
+        install_.Append(L"launcher_config.json"),
+        "{\"app_name\":\"" + base::WideToUTF8(app_) + c.app_name_tail +
+            "\",\"cur_path\":\"" + c.cur_path + "\"}"));
+    // What a command line cut at the quote would name.
+    const base::FilePath version = install_.Append(L"1.0");
+    ASSERT_TRUE(CreateDirectories(version.Append(L"tray")));
+    ASSERT_TRUE(CopyFileTo(BinDir().Append(L"testapp.exe"),
+                           version.Append(app_ + L".exe")));
+    ASSERT_TRUE(CopyFileTo(BinDir().Append(L"testapp.exe"),
+                           version.Append(L"tray").Append(app_ + L".exe")));
+
+    const auto boxes = RunLauncher(c.args);
+
+    if (c.dialog) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].text.find(L"Program not found!"), std::wstring::npos)
+          << base::WideToUTF8(boxes[0].text);
+    } else {
+      EXPECT_TRUE(boxes.empty());
+    }
+    const auto bodies = Bodies();
+    ASSERT_EQ(bodies.size(), ++expected_requests);
+    EXPECT_EQ(bodies.back()["events"][0]["params"], c.params);
+  }
 }
 
 TEST_F(LaunchEventTest, RunRefusedByTheMutexReportsNothing) {

@@ -29,7 +29,6 @@ constexpr wchar_t kMutexPrefix[] = L"{b45ca6b9-280d-4ef4-afb8-e6355e8a13f3}-";
 
 // What the test application recorded about one run.
 struct AppRun {
-  base::CommandLine command_line{base::CommandLine::NO_PROGRAM};
   std::wstring raw_command_line;
   std::wstring working_dir;
 };
@@ -114,7 +113,6 @@ class LauncherRunTest : public ::testing::Test {
     run->raw_command_line = base::UTF8ToWide(record.substr(4, cwd - 4));
     run->working_dir = base::UTF8ToWide(
         record.substr(cwd + 5, record.find('\n', cwd + 5) - cwd - 5));
-    run->command_line = base::CommandLine::FromString(run->raw_command_line);
     return true;
   }
   // Whether exe ran at all, after giving a started child time to record.
@@ -137,13 +135,11 @@ TEST_F(LauncherRunTest, OrdinaryStartPassesSwitchesAndArguments) {
 
   AppRun run;
   ASSERT_TRUE(WaitForRun(MainExe(), &run));
-  const base::CommandLine& cmd = run.command_line;
-  EXPECT_EQ(cmd.GetProgram().value(), MainExe().value()) << run.raw_command_line;
-  EXPECT_EQ(cmd.GetSwitchValueNative("mode"), L"fast");
-  EXPECT_TRUE(cmd.HasSwitch("x"));
-  EXPECT_TRUE(cmd.HasSwitch("empty"));
-  EXPECT_FALSE(cmd.HasSwitch("update_launch"));
-  EXPECT_EQ(cmd.GetArgs(), std::vector<std::wstring>{L"plain arg"});
+  // Switches first, each as "--" and its lower-cased name; the program
+  // stands bare, its path holding no blank.
+  ASSERT_EQ(MainExe().value().find(L' '), std::wstring::npos);
+  EXPECT_EQ(run.raw_command_line,
+            MainExe().value() + L" --mode=fast --x --empty \"plain arg\"");
   EXPECT_EQ(run.working_dir, MainExe().DirName().value());
   EXPECT_FALSE(EverRan(TrayExe()));
 }
@@ -167,9 +163,10 @@ TEST_F(LauncherRunTest, StartTypeSelectsTheExecutable) {
     const base::FilePath started = c.tray ? TrayExe() : MainExe();
     AppRun run;
     ASSERT_TRUE(WaitForRun(started, &run));
-    EXPECT_EQ(run.command_line.GetProgram().value(), started.value());
-    EXPECT_EQ(run.command_line.GetSwitchValueNative("start_type"), c.start_type);
-    EXPECT_TRUE(run.command_line.HasSwitch("enable_log"));
+    ASSERT_EQ(started.value().find(L' '), std::wstring::npos);
+    EXPECT_EQ(run.raw_command_line,
+              started.value() + L" --start_type=" + c.start_type +
+                  L" --enable_log");
     EXPECT_EQ(run.working_dir, started.DirName().value());
     EXPECT_FALSE(EverRan(c.tray ? MainExe() : TrayExe()));
   }
@@ -179,11 +176,14 @@ TEST_F(LauncherRunTest, MidPathPlacesTheVersionDirectory) {
   const struct {
     const char* mid_path_json;  // the member as written, or empty
     const wchar_t* version_dir;
+    const wchar_t* quote;  // around the program: only when it holds a blank
   } cases[] = {
-      {"", L"1.2.0"},
-      {R"(, "mid_path": "")", L"1.2.0"},
-      {R"(, "mid_path": "versions")", L"versions\\1.2.0"},
+      {"", L"1.2.0", L""},
+      {R"(, "mid_path": "")", L"1.2.0", L""},
+      {R"(, "mid_path": "versions")", L"versions\\1.2.0", L""},
+      {R"(, "mid_path": "my versions")", L"my versions\\1.2.0", L"\""},
   };
+  ASSERT_EQ(install_.value().find(L' '), std::wstring::npos);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mid_path_json);
     NewInstall();
@@ -193,8 +193,9 @@ TEST_F(LauncherRunTest, MidPathPlacesTheVersionDirectory) {
     AppRun run;
     ASSERT_TRUE(WaitForRun(MainExe(c.version_dir), &run));
     // Compared as text: a doubled backslash would still start the program.
-    EXPECT_EQ(run.command_line.GetProgram().value(),
-              install_.value() + L"\\" + c.version_dir + L"\\" + app_ + L".exe");
+    EXPECT_EQ(run.raw_command_line, std::wstring(c.quote) + install_.value() +
+                                        L"\\" + c.version_dir + L"\\" + app_ +
+                                        L".exe" + c.quote);
     EXPECT_EQ(run.working_dir,
               install_.value() + L"\\" + c.version_dir);
   }

@@ -127,7 +127,6 @@ bool VersionSwitchTest::WaitForAppRun(const base::FilePath& exe, AppRun* run) {
   run->raw_command_line = base::UTF8ToWide(record.substr(4, cwd - 4));
   run->working_dir = base::UTF8ToWide(
       record.substr(cwd + 5, record.find('\n', cwd + 5) - cwd - 5));
-  run->command_line = base::CommandLine::FromString(run->raw_command_line);
   return true;
 }
 
@@ -162,13 +161,6 @@ std::vector<InstallerRun> VersionSwitchTest::WaitForInstallerRuns(
     return runs.size() >= count;
   });
   return runs;
-}
-
-std::string VersionSwitchTest::InstallerCommandLine(
-    const std::vector<std::string>& args) const {
-  base::CommandLine cmd(Installer());
-  for (const std::string& arg : args) cmd.AppendArg(arg);
-  return base::WideToUTF8(cmd.GetCommandLineString());
 }
 
 base::FilePath VersionSwitchTest::NextRequestFile() const {

@@ -9,7 +9,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/command_line.h"
 #include "base/files/file_path.h"
 #include "base/process/process.h"
 #include "testing/event_server.h"
@@ -21,7 +20,6 @@ namespace version_switch_test {
 // What the test application recorded about its first run.
 struct AppRun {
   std::wstring raw_command_line;
-  base::CommandLine command_line{base::CommandLine::NO_PROGRAM};
   std::wstring working_dir;
 };
 
@@ -68,9 +66,6 @@ class VersionSwitchTest : public ::testing::Test {
   static bool EverRan(const base::FilePath& exe);
   // The installer's runs once at least count of them have recorded.
   std::vector<InstallerRun> WaitForInstallerRuns(size_t count) const;
-  // The installer's command line for these arguments, as the launcher
-  // builds it.
-  std::string InstallerCommandLine(const std::vector<std::string>& args) const;
 
   // The params of the one event that the current installation's launcher
   // sent; fails the test when it sent none or more.

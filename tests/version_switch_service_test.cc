@@ -13,8 +13,6 @@ namespace version_switch_test {
 namespace {
 
 constexpr wchar_t kNewVersion[] = L"1.3.0";
-constexpr char kBeforeLaunch[] = "--launcher_api=switch_version_before_launch";
-constexpr char kAfterLaunch[] = "--launcher_api=switch_version_after_launch";
 
 // The "cmd=" lines of the service double's record, one per call.
 std::vector<std::string> ServiceCalls(const base::FilePath& record) {
@@ -44,19 +42,22 @@ TEST_F(VersionSwitchTest, NotElevatedSwitchGoesThroughTheService) {
     std::string h_result_codes;
     // Whether the launcher started the installer itself, from its folder.
     bool direct_starts;
+    // Behind the program of the application's start.
+    const wchar_t* child_args;
   };
   const Case cases[] = {
       // The service runs both steps; the installer's exit code is not read.
-      {"accepted", L"", {L"--enable_log"}, false, 1, "[]", "[]", false},
+      {"accepted", L"", {L"--enable_log"}, false, 1, "[]", "[]", false,
+       L" --enable_log --update_launch"},
       {"refused", L"--fail=0x80070005", {L"--enable_log"}, false, 1, "[3008]",
-       "[-2147024891]", true},
+       "[-2147024891]", true, L" --enable_log --update_launch"},
       {"success without a process", L"--no_process", {L"--enable_log"}, false,
-       1, "[3008]", "[0]", true},
+       1, "[3008]", "[0]", true, L" --enable_log --update_launch"},
       // No start with the launcher's own rights in auto-run mode: the
       // switch fails and the current version starts.
       {"refused in auto-run", L"--fail=0x80070005",
        {L"--enable_log", L"--start_type=autorun"}, true, 0, "[3008]",
-       "[-2147024891]", false},
+       "[-2147024891]", false, L" --enable_log --start_type=autorun"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -93,17 +94,24 @@ TEST_F(VersionSwitchTest, NotElevatedSwitchGoesThroughTheService) {
     EXPECT_EQ(params["h_result_codes"], c.h_result_codes);
     EXPECT_EQ(params["win_error_codes"], "[]");
 
+    // The installer's folder holds a blank; the programs of the application
+    // stand bare.
+    std::string before_launch = "\"";
+    before_launch += base::WideToUTF8(Installer().value());
+    std::string after_launch = before_launch;
+    before_launch += "\" --launcher_api=switch_version_before_launch";
+    after_launch += "\" --launcher_api=switch_version_after_launch";
+    ASSERT_EQ(install_.value().find(L' '), std::wstring::npos);
     const std::vector<std::string> calls = ServiceCalls(service_record);
     if (c.update_success) {
       // Before and after launch, both offered to the service first.
-      EXPECT_EQ(calls, (std::vector<std::string>{
-                           InstallerCommandLine({kBeforeLaunch}),
-                           InstallerCommandLine({kAfterLaunch})}));
+      EXPECT_EQ(calls,
+                (std::vector<std::string>{before_launch, after_launch}));
       const auto runs = WaitForInstallerRuns(2);
       ASSERT_EQ(runs.size(), 2u);
-      EXPECT_EQ(runs[0].at("cmd"), InstallerCommandLine({kBeforeLaunch}));
+      EXPECT_EQ(runs[0].at("cmd"), before_launch);
       EXPECT_EQ(runs[0].at("watched"), "0") << "new version started too early";
-      EXPECT_EQ(runs[1].at("cmd"), InstallerCommandLine({kAfterLaunch}));
+      EXPECT_EQ(runs[1].at("cmd"), after_launch);
       if (c.direct_starts) {
         for (const InstallerRun& r : runs) {
           EXPECT_EQ(r.at("cwd"), base::WideToUTF8(Installer().DirName().value()));
@@ -111,16 +119,16 @@ TEST_F(VersionSwitchTest, NotElevatedSwitchGoesThroughTheService) {
       }
       AppRun run;
       ASSERT_TRUE(WaitForAppRun(new_exe, &run));
-      EXPECT_TRUE(run.command_line.HasSwitch("update_launch"));
+      EXPECT_EQ(run.raw_command_line, new_exe.value() + c.child_args);
       EXPECT_FALSE(EverRan(c.tray ? TrayExe(L"1.2.0") : MainExe(L"1.2.0")));
     } else {
-      EXPECT_EQ(calls, std::vector<std::string>{
-                           InstallerCommandLine({kBeforeLaunch})});
+      EXPECT_EQ(calls, std::vector<std::string>{before_launch});
       EXPECT_FALSE(EverRan(Installer()));
+      const base::FilePath current =
+          c.tray ? TrayExe(L"1.2.0") : MainExe(L"1.2.0");
       AppRun run;
-      ASSERT_TRUE(WaitForAppRun(c.tray ? TrayExe(L"1.2.0") : MainExe(L"1.2.0"),
-                                &run));
-      EXPECT_FALSE(run.command_line.HasSwitch("update_launch"));
+      ASSERT_TRUE(WaitForAppRun(current, &run));
+      EXPECT_EQ(run.raw_command_line, current.value() + c.child_args);
       EXPECT_FALSE(EverRan(new_exe));
       EXPECT_NE(Log().find("Version switch before launch failed!"),
                 std::string::npos)

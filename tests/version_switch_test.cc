@@ -12,9 +12,14 @@ namespace version_switch_test {
 namespace {
 
 constexpr wchar_t kNewVersion[] = L"1.3.0";
-constexpr char kBeforeLaunch[] = "--launcher_api=switch_version_before_launch";
-constexpr char kAfterLaunch[] = "--launcher_api=switch_version_after_launch";
-constexpr char kRollback[] = "--launcher_api=switch_version_rollback";
+
+// A path in double quotes, as UTF-8.
+std::string InQuotes(const std::wstring& path) {
+  std::string out = "\"";
+  out += base::WideToUTF8(path);
+  out += '"';
+  return out;
+}
 
 struct ExpectedEvent {
   int auto_run;
@@ -45,10 +50,12 @@ struct RunMode {
   const char* name;
   std::vector<std::wstring> args;
   bool tray;
+  const wchar_t* child_args;  // behind the program of a current-version start
 };
 const RunMode kRunModes[] = {
-    {"ordinary", {L"--enable_log"}, false},
-    {"auto-run", {L"--enable_log", L"--start_type=autorun"}, true},
+    {"ordinary", {L"--enable_log"}, false, L" --enable_log"},
+    {"auto-run", {L"--enable_log", L"--start_type=autorun"}, true,
+     L" --enable_log --start_type=autorun"},
 };
 
 TEST_F(VersionSwitchTest, MissingInstallerStartsTheCurrentVersion) {
@@ -65,7 +72,10 @@ TEST_F(VersionSwitchTest, MissingInstallerStartsTheCurrentVersion) {
     const base::FilePath current = c.tray ? TrayExe(L"1.2.0") : MainExe(L"1.2.0");
     AppRun run;
     ASSERT_TRUE(WaitForAppRun(current, &run));
-    EXPECT_FALSE(run.command_line.HasSwitch("update_launch"));
+    // No "--update_launch"; the program stands bare, its path holding no
+    // blank.
+    ASSERT_EQ(current.value().find(L' '), std::wstring::npos);
+    EXPECT_EQ(run.raw_command_line, current.value() + c.child_args);
     EXPECT_FALSE(EverRan(c.tray ? TrayExe(kNewVersion) : MainExe(kNewVersion)));
     ExpectEvent(OnlyEventParams(), {c.tray ? 1 : 0, 1, 0, "[3000]", "[]", "[]"});
     EXPECT_NE(Log().find("Installer not exist!"), std::string::npos) << Log();
@@ -83,11 +93,15 @@ TEST_F(VersionSwitchTest, SwitchRunsTheInstallerAroundTheNewVersion) {
     std::vector<std::wstring> args;
     bool tray;
     int installer_exit;
+    const wchar_t* child_args;  // behind the new version's program
   };
   const Case cases[] = {
-      {"ordinary", {L"--enable_log", L"--mode=x", L"plain arg"}, false, 0},
-      {"auto-run", {L"--start_type=autorun", L"--enable_log"}, true, 0},
-      {"installer reports failure", {L"--enable_log"}, false, 5},
+      {"ordinary", {L"--enable_log", L"plain arg", L"--mode=x y"}, false, 0,
+       L" --enable_log --mode=\"x y\" --update_launch \"plain arg\""},
+      {"auto-run", {L"--start_type=autorun", L"--enable_log"}, true, 0,
+       L" --start_type=autorun --enable_log --update_launch"},
+      {"installer reports failure", {L"--enable_log"}, false, 5,
+       L" --enable_log --update_launch"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -98,6 +112,8 @@ TEST_F(VersionSwitchTest, SwitchRunsTheInstallerAroundTheNewVersion) {
     InstallInstaller();
     const base::FilePath new_exe =
         c.tray ? TrayExe(kNewVersion) : MainExe(kNewVersion);
+    // Written bare on the new version's command line below.
+    ASSERT_EQ(new_exe.value().find(L' '), std::wstring::npos);
     SetInstallerBehaviour(
         "before_launch_ms=1500\nbefore_launch_exit=" +
         std::to_string(c.installer_exit) +
@@ -113,29 +129,22 @@ TEST_F(VersionSwitchTest, SwitchRunsTheInstallerAroundTheNewVersion) {
     // The elevated run starts it as the launcher's child, in the launcher's
     // working directory.
     const std::string launcher_cwd = base::WideToUTF8(temp_.path().value());
-    EXPECT_EQ(runs[0].at("cmd"), InstallerCommandLine({kBeforeLaunch}));
+    // The installer's folder holds a blank.
+    const std::string installer = InQuotes(Installer().value());
+    EXPECT_EQ(runs[0].at("cmd"),
+              installer + " --launcher_api=switch_version_before_launch");
     EXPECT_EQ(runs[0].at("watched"), "0") << "new version started too early";
-    EXPECT_EQ(runs[1].at("cmd"), InstallerCommandLine({kAfterLaunch}));
+    EXPECT_EQ(runs[1].at("cmd"),
+              installer + " --launcher_api=switch_version_after_launch");
     EXPECT_EQ(runs[1].at("watched"), "1") << "after-launch run before the event";
     for (const InstallerRun& r : runs) EXPECT_EQ(r.at("cwd"), launcher_cwd);
 
+    // The launcher's own switches come first, then the new one, then the
+    // plain arguments.
     AppRun run;
     ASSERT_TRUE(WaitForAppRun(new_exe, &run));
     EXPECT_EQ(run.working_dir, new_exe.DirName().value());
-    EXPECT_TRUE(run.command_line.HasSwitch("update_launch"));
-    // The launcher's own switches come first, then the new one, then the
-    // plain arguments.
-    const size_t update = run.raw_command_line.find(L"--update_launch");
-    ASSERT_NE(update, std::wstring::npos) << run.raw_command_line;
-    for (const std::wstring& arg : c.args) {
-      const size_t at = run.raw_command_line.find(arg);
-      ASSERT_NE(at, std::wstring::npos) << run.raw_command_line;
-      if (arg.rfind(L"--", 0) == 0) {
-        EXPECT_LT(at, update) << run.raw_command_line;
-      } else {
-        EXPECT_GT(at, update) << run.raw_command_line;
-      }
-    }
+    EXPECT_EQ(run.raw_command_line, new_exe.value() + c.child_args);
     EXPECT_FALSE(EverRan(c.tray ? TrayExe(L"1.2.0") : MainExe(L"1.2.0")));
 
     ExpectEvent(OnlyEventParams(), {c.tray ? 1 : 0, 1, 1, "[]", "[]", "[]"});
@@ -154,14 +163,25 @@ TEST_F(VersionSwitchTest, NewVersionThatFailsIsRolledBack) {
     std::vector<std::wstring> args;
     bool tray;
     std::string error_codes;
+    const char* rollback_args;  // behind the installer's path
+    // The current version's start: around its program, and behind it.
+    const wchar_t* quote;
+    const wchar_t* child_args;
   };
   const Case cases[] = {
-      {"ordinary", L"1.2.0", {}, false, "[2001,2000,3003]"},
+      {"ordinary", L"1.2.0", {}, false, "[2001,2000,3003]",
+       " --launcher_api=switch_version_rollback --old_version=1.2.0", L"",
+       L""},
       {"auto-run", L"1.2.0", {L"--start_type=auto-run"}, true,
-       "[2003,2002,3003]"},
+       "[2003,2002,3003]",
+       " --launcher_api=switch_version_rollback --old_version=1.2.0", L"",
+       L" --start_type=auto-run"},
       {"blank in the current version", L"1.2 beta", {}, false,
-       "[2001,2000,3003]"},
+       "[2001,2000,3003]",
+       " --launcher_api=switch_version_rollback --old_version=\"1.2 beta\"",
+       L"\"", L""},
   };
+  ASSERT_EQ(temp_.path().value().find(L' '), std::wstring::npos);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     NewInstall(nullptr, c.cur_version);
@@ -177,27 +197,66 @@ TEST_F(VersionSwitchTest, NewVersionThatFailsIsRolledBack) {
 
     const auto runs = WaitForInstallerRuns(2);
     ASSERT_EQ(runs.size(), 2u);
-    EXPECT_EQ(runs[0].at("cmd"), InstallerCommandLine({kBeforeLaunch}));
-    const std::string rollback = InstallerCommandLine(
-        {kRollback, "--old_version=" + base::WideToUTF8(c.cur_version)});
-    EXPECT_EQ(runs[1].at("cmd"), rollback);
-    if (c.cur_version.find(L' ') != std::wstring::npos) {
-      EXPECT_NE(rollback.find("\"--old_version=1.2 beta\""), std::string::npos)
-          << rollback;
-    }
+    const std::string installer = InQuotes(Installer().value());
+    EXPECT_EQ(runs[0].at("cmd"),
+              installer + " --launcher_api=switch_version_before_launch");
+    EXPECT_EQ(runs[1].at("cmd"), installer + c.rollback_args);
     EXPECT_EQ(runs[1].at("watched"), "0") << "rollback after the event";
     EXPECT_EQ(runs[1].at("cwd"), base::WideToUTF8(temp_.path().value()));
 
+    const base::FilePath current =
+        c.tray ? TrayExe(c.cur_version) : MainExe(c.cur_version);
     AppRun run;
-    ASSERT_TRUE(WaitForAppRun(
-        c.tray ? TrayExe(c.cur_version) : MainExe(c.cur_version), &run));
-    EXPECT_FALSE(run.command_line.HasSwitch("update_launch"));
-    // ERROR_FILE_NOT_FOUND from the failed start of the new version.
+    ASSERT_TRUE(WaitForAppRun(current, &run));
+    EXPECT_EQ(run.raw_command_line,
+              c.quote + current.value() + c.quote + c.child_args);
+    // ERROR_DIRECTORY from the failed start of the new version: its folder,
+    // the start's working folder, is missing.
     ExpectEvent(OnlyEventParams(),
-                {c.tray ? 1 : 0, 1, 0, c.error_codes, "[2]", "[]"});
+                {c.tray ? 1 : 0, 1, 0, c.error_codes, "[267]", "[]"});
     EXPECT_EQ(OnlyEventParams()["cur_app_version"],
               base::WideToUTF8(c.cur_version));
   }
+}
+
+// A relative installer path is used as the configuration gives it: it
+// resolves against the launcher's working folder, as the check that the
+// installer exists does, and never against the launcher's own folder, where
+// another installer stands here.
+TEST_F(VersionSwitchTest, RelativeInstallerPathResolvesAgainstTheWorkingFolder) {
+  // The launcher runs in temp_, the installation is a folder in it.
+  const std::wstring relative =
+      install_.BaseName().value() + L"\\installer dir\\setup.exe";
+  ASSERT_EQ(temp_.path().Append(relative), Installer());
+  ASSERT_TRUE(testing_util::WriteStringToFile(
+      install_.Append(L"launcher_config.json"),
+      "{\"app_name\": " + nlohmann::json(base::WideToUTF8(app_)).dump() +
+          ", \"cur_path\": \"1.2.0\", \"need_update\": true, "
+          "\"new_path\": \"1.3.0\", \"installer_path\": " +
+          nlohmann::json(base::WideToUTF8(relative)).dump() + "}"));
+  InstallApp(L"1.2.0", false);
+  InstallApp(kNewVersion, false);
+  InstallInstaller();
+  const base::FilePath other = install_.Append(relative);
+  ASSERT_TRUE(testing_util::CreateDirectories(other.DirName()));
+  ASSERT_TRUE(testing_util::CopyFileTo(
+      testing_util::BinDir().Append(L"installer_double.exe"), other));
+
+  EXPECT_TRUE(RunLauncher({L"--enable_log"}).empty());
+
+  const auto runs = WaitForInstallerRuns(2);
+  ASSERT_EQ(runs.size(), 2u);
+  const std::string installer = InQuotes(relative);
+  EXPECT_EQ(runs[0].at("cmd"),
+            installer + " --launcher_api=switch_version_before_launch");
+  EXPECT_EQ(runs[1].at("cmd"),
+            installer + " --launcher_api=switch_version_after_launch");
+  for (const InstallerRun& r : runs)
+    EXPECT_EQ(r.at("cwd"), base::WideToUTF8(temp_.path().value()));
+  // Both installer runs of the flow are accounted for above.
+  EXPECT_EQ(::GetFileAttributesW(RecordOf(other).value().c_str()),
+            INVALID_FILE_ATTRIBUTES);
+  ExpectEvent(OnlyEventParams(), {0, 1, 1, "[]", "[]", "[]"});
 }
 
 // An installer path that exists but cannot be started (a folder): the
@@ -220,25 +279,14 @@ TEST_F(VersionSwitchTest, InstallerThatCannotStartFallsBack) {
                               &run));
     EXPECT_FALSE(EverRan(c.tray ? TrayExe(kNewVersion) : MainExe(kNewVersion)));
 
-    const nlohmann::json params = OnlyEventParams();
-    ASSERT_TRUE(params.is_object());
-    const auto h_results =
-        nlohmann::json::parse(params["h_result_codes"].get<std::string>());
-    ASSERT_EQ(h_results.size(), 1u);
-    const int32_t hr = h_results[0].get<int32_t>();
-    EXPECT_LT(hr, 0);
+    // Wine answers a folder named as the program with ERROR_INVALID_HANDLE
+    // (6); the elevated run reports it as an HRESULT. In auto-run mode no
+    // direct start follows.
     if (c.tray) {
-      // No direct start in auto-run mode: nothing after 3008.
-      ExpectEvent(params, {1, 1, 0, "[3008]", "[]", h_results.dump()});
+      ExpectEvent(OnlyEventParams(), {1, 1, 0, "[3008]", "[]", "[-2147024890]"});
     } else {
-      const auto win_errors =
-          nlohmann::json::parse(params["win_error_codes"].get<std::string>());
-      ASSERT_EQ(win_errors.size(), 1u);
-      // Both starts failed for the same reason.
-      EXPECT_EQ(hr, static_cast<int32_t>(
-                        HRESULT_FROM_WIN32(win_errors[0].get<uint32_t>())));
-      ExpectEvent(params, {0, 1, 0, "[3008,3002]", win_errors.dump(),
-                           h_results.dump()});
+      ExpectEvent(OnlyEventParams(),
+                  {0, 1, 0, "[3008,3002]", "[6]", "[-2147024890]"});
     }
     EXPECT_NE(Log().find("Version switch before launch failed!"),
               std::string::npos)

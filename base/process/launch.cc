@@ -1,10 +1,36 @@
 #include "base/process/launch.h"
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace base {
+namespace {
+
+// False for a name Windows never gives a file. Such a program also cannot
+// be written as the first element of a command line (a double quote ends
+// it), so it could not be started as itself.
+bool CanBeProgramName(std::wstring_view name) {
+  // The long-path prefix is the one place where '?' belongs.
+  constexpr std::wstring_view kLongPathPrefix = L"\\\\?\\";
+  if (name.substr(0, kLongPathPrefix.size()) == kLongPathPrefix)
+    name.remove_prefix(kLongPathPrefix.size());
+  constexpr std::wstring_view kNeverInFileNames = L"\"<>|*?";
+  for (wchar_t c : name) {
+    if (c < L' ' || kNeverInFileNames.find(c) != std::wstring_view::npos)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 Process LaunchProcess(const CommandLine& cmdline, const LaunchOptions& options) {
+  const std::wstring program = cmdline.GetProgram().value();
+  if (!CanBeProgramName(program)) {
+    ::SetLastError(ERROR_INVALID_NAME);
+    return Process();
+  }
   PROCESS_INFORMATION info = {};
   DWORD error = ERROR_SUCCESS;
   {
@@ -17,7 +43,10 @@ Process LaunchProcess(const CommandLine& cmdline, const LaunchOptions& options) 
     const wchar_t* directory = options.current_directory.empty()
                                    ? nullptr
                                    : options.current_directory.value().c_str();
-    if (!::CreateProcessW(nullptr, buffer.data(), nullptr, nullptr,
+    // The program is named outright rather than read from the command line:
+    // no search, no ".exe" added, and a relative name resolves against this
+    // process's working folder, so what runs is exactly what was named.
+    if (!::CreateProcessW(program.c_str(), buffer.data(), nullptr, nullptr,
                           options.inherit_handles ? TRUE : FALSE, 0, nullptr,
                           directory, &startup, &info)) {
       error = ::GetLastError();

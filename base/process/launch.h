@@ -16,8 +16,12 @@ struct LaunchOptions {
   FilePath current_directory;
 };
 
-// Starts cmdline.GetCommandLineString(). On failure the returned Process is
-// not valid and GetLastError() still holds the reason.
+// Starts cmdline's program, named to CreateProcessW as it stands (a
+// relative name resolves against this process's working folder), with
+// cmdline.GetCommandLineString() as its command line. A program whose name
+// no file can have (a double quote, <, >, |, *, ?, a control character) is
+// refused with ERROR_INVALID_NAME. On failure the returned Process is not
+// valid and GetLastError() still holds the reason.
 Process LaunchProcess(const CommandLine& cmdline, const LaunchOptions& options);
 
 }  // namespace base

@@ -22,6 +22,10 @@ base::FilePath SystemCmd() {
   return base::FilePath(dir).Append(L"cmd.exe");
 }
 
+bool Exists(const base::FilePath& path) {
+  return ::GetFileAttributesW(path.value().c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 TEST(LaunchProcessTest, PassesArgumentsAndWorkingDirectory) {
   ScopedTempDir dir;
   const base::FilePath app = dir.path().Append(L"my app.exe");
@@ -42,18 +46,9 @@ TEST(LaunchProcessTest, PassesArgumentsAndWorkingDirectory) {
 
   std::string record;
   ASSERT_TRUE(ReadFileToString(base::FilePath(app.value() + L".record"), &record));
-  EXPECT_NE(record.find("cwd:" + base::WideToUTF8(work.value()) + "\n"),
-            std::string::npos)
-      << record;
-  // What the child got splits back into the same elements.
-  const size_t start = record.find("cmd:") + 4;
-  const std::string child_cmd = record.substr(start, record.find('\n') - start);
-  const base::CommandLine parsed =
-      base::CommandLine::FromString(base::UTF8ToWide(child_cmd));
-  EXPECT_EQ(parsed.GetProgram(), app);
-  EXPECT_EQ(parsed.GetSwitchValueNative("name"), L"a b");
-  ASSERT_EQ(parsed.GetArgs().size(), 1u);
-  EXPECT_EQ(parsed.GetArgs()[0], L"plain \"quoted\"");
+  EXPECT_EQ(record, "cmd:\"" + base::WideToUTF8(app.value()) +
+                        "\" --name=\"a b\" \"plain \\\"quoted\\\"\"\ncwd:" +
+                        base::WideToUTF8(work.value()) + "\n");
 }
 
 TEST(LaunchProcessTest, ReportsTheFullExitCode) {
@@ -70,32 +65,103 @@ TEST(LaunchProcessTest, ReportsTheFullExitCode) {
   EXPECT_TRUE(process.WaitForExit(nullptr));
 }
 
-// Callers read GetLastError() right after a failed start.
+// Callers read GetLastError() right after a failed start. The program is
+// the one named, exactly: no ".exe" is added, and a name no file can have
+// is refused, also where the command line would otherwise start another
+// program (a double quote ends the program element early).
 TEST(LaunchProcessTest, LeavesTheLastErrorOfAFailedStart) {
   ScopedTempDir dir;
   const base::FilePath not_a_program = dir.path().Append(L"garbage.exe");
   ASSERT_TRUE(WriteStringToFile(not_a_program, "this is not a program"));
+  const base::FilePath app = dir.path().Append(L"app.exe");
+  ASSERT_TRUE(CopyFileTo(BinDir().Append(L"testapp.exe"), app));
+  const std::wstring in_dir = dir.path().value() + L"\\";
   const struct {
-    base::FilePath program;
+    const char* name;
+    std::wstring program;
     base::FilePath directory;
     DWORD error;
   } cases[] = {
-      {dir.path().Append(L"missing.exe"), base::FilePath(), ERROR_FILE_NOT_FOUND},
-      {not_a_program, base::FilePath(), ERROR_BAD_EXE_FORMAT},
-      {BinDir().Append(L"testapp.exe"), dir.path().Append(L"no such dir"),
+      {"missing", in_dir + L"missing.exe", base::FilePath(),
+       ERROR_FILE_NOT_FOUND},
+      {"missing folder", in_dir + L"no such dir\\app.exe", base::FilePath(),
+       ERROR_PATH_NOT_FOUND},
+      {"extension left out", in_dir + L"app", base::FilePath(),
+       ERROR_FILE_NOT_FOUND},
+      {"not a program", not_a_program.value(), base::FilePath(),
+       ERROR_BAD_EXE_FORMAT},
+      {"working folder missing", app.value(), dir.path().Append(L"no such dir"),
        ERROR_DIRECTORY},
+      {"quote", in_dir + L"app\" --injected.exe", base::FilePath(),
+       ERROR_INVALID_NAME},
+      {"quote in a folder", in_dir + L"x\" --y\\app.exe", base::FilePath(),
+       ERROR_INVALID_NAME},
+      {"less than", in_dir + L"a<b.exe", base::FilePath(), ERROR_INVALID_NAME},
+      {"greater than", in_dir + L"a>b.exe", base::FilePath(),
+       ERROR_INVALID_NAME},
+      {"bar", in_dir + L"a|b.exe", base::FilePath(), ERROR_INVALID_NAME},
+      {"star", in_dir + L"a*.exe", base::FilePath(), ERROR_INVALID_NAME},
+      {"question mark", in_dir + L"app?.exe", base::FilePath(),
+       ERROR_INVALID_NAME},
+      {"tab", in_dir + L"app\t.exe", base::FilePath(), ERROR_INVALID_NAME},
+      {"control character", in_dir + L"app\x1F.exe", base::FilePath(),
+       ERROR_INVALID_NAME},
+      {"question mark behind the long-path prefix",
+       L"\\\\?\\" + in_dir + L"a?.exe", base::FilePath(), ERROR_INVALID_NAME},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(base::WideToUTF8(c.program.value()));
+    SCOPED_TRACE(c.name);
     base::LaunchOptions options;
     options.current_directory = c.directory;
     ::SetLastError(0);
-    base::Process process = base::LaunchProcess(base::CommandLine(c.program), options);
+    base::Process process =
+        base::LaunchProcess(base::CommandLine(base::FilePath(c.program)), options);
     const DWORD error = ::GetLastError();
     EXPECT_FALSE(process.IsValid());
     EXPECT_EQ(error, c.error);
     EXPECT_FALSE(process.WaitForExit(nullptr));
   }
+  // Nothing was started, so app.exe never ran.
+  EXPECT_FALSE(Exists(base::FilePath(app.value() + L".record")));
+}
+
+// A relative program resolves against this process's working folder, not
+// the child's; the long-path prefix is accepted.
+TEST(LaunchProcessTest, RelativeAndLongPathPrograms) {
+  ScopedTempDir dir;
+  const base::FilePath here = dir.path().Append(L"here");
+  const base::FilePath there = dir.path().Append(L"there");
+  for (const base::FilePath& folder : {here, there}) {
+    ASSERT_TRUE(testing_util::CreateDirectories(folder));
+    ASSERT_TRUE(CopyFileTo(BinDir().Append(L"testapp.exe"),
+                           folder.Append(L"prog.exe")));
+  }
+  wchar_t saved[MAX_PATH * 4] = {};
+  ASSERT_NE(::GetCurrentDirectoryW(MAX_PATH * 4, saved), 0u);
+  ASSERT_TRUE(::SetCurrentDirectoryW(here.value().c_str()));
+  base::LaunchOptions options;
+  options.current_directory = there;
+  base::Process relative = base::LaunchProcess(
+      base::CommandLine(base::FilePath(L"prog.exe")), options);
+  const DWORD error = ::GetLastError();
+  ASSERT_TRUE(::SetCurrentDirectoryW(saved));
+  ASSERT_TRUE(relative.IsValid()) << error;
+  ASSERT_TRUE(relative.WaitForExit(nullptr));
+
+  std::string record;
+  ASSERT_TRUE(ReadFileToString(here.Append(L"prog.exe.record"), &record));
+  EXPECT_EQ(record, "cmd:prog.exe\ncwd:" + base::WideToUTF8(there.value()) +
+                        "\n");
+  EXPECT_FALSE(Exists(there.Append(L"prog.exe.record")));
+
+  const base::FilePath long_path(L"\\\\?\\" + there.Append(L"prog.exe").value());
+  base::Process prefixed =
+      base::LaunchProcess(base::CommandLine(long_path), base::LaunchOptions());
+  ASSERT_TRUE(prefixed.IsValid()) << ::GetLastError();
+  ASSERT_TRUE(prefixed.WaitForExit(nullptr));
+  ASSERT_TRUE(ReadFileToString(there.Append(L"prog.exe.record"), &record));
+  EXPECT_EQ(record.substr(0, record.find('\n')),
+            "cmd:" + base::WideToUTF8(long_path.value()));
 }
 
 TEST(ProcessTest, MoveHandsOverTheHandle) {
