@@ -5,7 +5,7 @@
 #include "device_identity/device_id.h"
 
 std::string GetDeviceIdString() {
-  char buffer[kDeviceIdHexLength + 1] = {};
-  if (!GetDeviceIdHex(buffer, kDeviceIdHexLength)) return std::string();
+  char buffer[device_identity::kDeviceIdHexLength + 1] = {};
+  if (!device_identity::GetDeviceIdHex(buffer, device_identity::kDeviceIdHexLength)) return std::string();
   return std::string(buffer);
 }

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "data_reporter/qmr_reporter.h"
-#include "device_identity/com_test_util.h"
-#include "device_identity/fake_system_calls.h"
+#include "testing/com_test_util.h"
+#include "testing/fake_system_calls.h"
 #include "device_identity/system_calls.h"
 #include "launcher/launch_state.h"
 #include "launcher/launcher_constants.h"

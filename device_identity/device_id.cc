@@ -10,6 +10,7 @@
 #include "device_identity/md5_hasher.h"
 #include "device_identity/system_calls.h"
 
+namespace device_identity {
 namespace {
 
 struct DeviceIdCache {
@@ -83,8 +84,6 @@ bool ComputeDeviceIdBytes(uint8_t out[16]) {
   hasher.Final(out);
   return true;
 }
-
-namespace device_identity {
 
 void ResetDeviceIdCacheForTesting() {
   DeviceIdCache& cache = Cache();

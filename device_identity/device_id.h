@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+namespace device_identity {
+
 // The device identifier: MD5 of the MAC text, followed, when a drive
 // answers, by " serial model firmware".
 const int kDeviceIdSize = 16;
@@ -22,5 +24,7 @@ bool GetDeviceIdBytes(uint8_t* out, int len);
 // Computes the identifier afresh; false, with out untouched, when no MAC
 // address is found.
 bool ComputeDeviceIdBytes(uint8_t out[16]);
+
+}  // namespace device_identity
 
 #endif  // DEVICE_IDENTITY_DEVICE_ID_H_

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "device_identity/com_test_util.h"
-#include "device_identity/fake_system_calls.h"
+#include "testing/com_test_util.h"
+#include "testing/fake_system_calls.h"
 #include "device_identity/md5_hasher.h"
 #include "gtest/gtest.h"
 

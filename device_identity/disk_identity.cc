@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "base/win/scoped_com.h"
 #include "device_identity/system_calls.h"
 
 // clang-format off
@@ -14,6 +15,8 @@
 #include <oleauto.h>
 #include <wbemidl.h>
 // clang-format on
+
+namespace device_identity {
 
 namespace {
 
@@ -40,13 +43,13 @@ bool StringAt(const uint8_t* answer, DWORD offset, std::string* out) {
 // One drive's strings from its storage driver; false passes the drive over.
 bool QueryDrive(int number, std::string* serial, std::string* model,
                 std::string* firmware) {
-  const device_identity::SystemCalls& calls = device_identity::GetSystemCalls();
+  const SystemCalls& calls = GetSystemCalls();
   const std::wstring path = L"\\\\.\\PhysicalDrive" + std::to_wstring(number);
   // No read or write access: the property query does not need it.
-  HANDLE drive = calls.create_file_w(path.c_str(), 0,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                     nullptr, OPEN_EXISTING, 0, nullptr);
-  if (drive == INVALID_HANDLE_VALUE || drive == nullptr) return false;
+  const ScopedDeviceHandle drive(calls.create_file_w(
+      path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+      OPEN_EXISTING, 0, nullptr));
+  if (!drive.is_valid()) return false;
 
   STORAGE_PROPERTY_QUERY query = {};
   query.PropertyId = StorageDeviceProperty;
@@ -54,11 +57,11 @@ bool QueryDrive(int number, std::string* serial, std::string* model,
   // Zero-filled, so a short answer reads as offsets of 0 (not reported).
   alignas(8) uint8_t answer[kStorageAnswerSize] = {};
   DWORD returned = 0;
-  const BOOL ok = calls.device_io_control(
-      drive, IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof(query), answer,
-      sizeof(answer), &returned, nullptr);
-  calls.close_handle(drive);
-  if (!ok) return false;
+  if (!calls.device_io_control(drive.get(), IOCTL_STORAGE_QUERY_PROPERTY,
+                               &query, sizeof(query), answer, sizeof(answer),
+                               &returned, nullptr)) {
+    return false;
+  }
 
   STORAGE_DEVICE_DESCRIPTOR d;
   memcpy(&d, answer, sizeof(d));
@@ -78,53 +81,17 @@ bool QueryDrive(int number, std::string* serial, std::string* model,
   return true;
 }
 
-// Minimal owners for the COM values below.
-template <typename T>
-class ComRef {
- public:
-  ComRef() = default;
-  ~ComRef() {
-    if (p_) p_->Release();
-  }
-  ComRef(const ComRef&) = delete;
-  ComRef& operator=(const ComRef&) = delete;
-  T* get() const { return p_; }
-  T* operator->() const { return p_; }
-  T** Receive() { return &p_; }
+// A BSTR for a WMI call; running out of memory for it ends the process.
+base::win::ScopedBstr MakeBstr(const wchar_t* text) {
+  base::win::ScopedBstr value(::SysAllocString(text));
+  if (!value.is_valid()) DieOfNoMemory();
+  return value;
+}
 
- private:
-  T* p_ = nullptr;
-};
-
-class Bstr {
- public:
-  explicit Bstr(const wchar_t* text) : value_(::SysAllocString(text)) {
-    if (!value_) DieOfNoMemory();
-  }
-  ~Bstr() { ::SysFreeString(value_); }
-  Bstr(const Bstr&) = delete;
-  Bstr& operator=(const Bstr&) = delete;
-  BSTR get() const { return value_; }
-
- private:
-  BSTR value_;
-};
-
-class Variant {
- public:
-  Variant() { ::VariantInit(&value_); }
-  ~Variant() { ::VariantClear(&value_); }
-  Variant(const Variant&) = delete;
-  Variant& operator=(const Variant&) = delete;
-  VARIANT* get() { return &value_; }
-  // The string value, or null when the value is not a (present) string.
-  const wchar_t* String() const {
-    return value_.vt == VT_BSTR ? value_.bstrVal : nullptr;
-  }
-
- private:
-  VARIANT value_;
-};
+// The string value, or null when the value is not a (present) string.
+const wchar_t* StringOf(const base::win::ScopedVariant& value) {
+  return value.get().vt == VT_BSTR ? value.get().bstrVal : nullptr;
+}
 
 // Narrow text in the thread's ANSI code page, as the drive reports it.
 std::string ToThreadCodePage(const wchar_t* text) {
@@ -145,27 +112,26 @@ std::string ToThreadCodePage(const wchar_t* text) {
 // Sets *out from the object's string property; leaves it when absent.
 void ReadStringProperty(IWbemClassObject* object, const wchar_t* name,
                         std::string* out) {
-  Variant value;
-  if (FAILED(object->Get(name, 0, value.get(), nullptr, nullptr))) return;
-  if (const wchar_t* text = value.String()) *out = ToThreadCodePage(text);
+  base::win::ScopedVariant value;
+  if (FAILED(object->Get(name, 0, value.Receive(), nullptr, nullptr))) return;
+  if (const wchar_t* text = StringOf(value)) *out = ToThreadCodePage(text);
 }
 
 // The query itself, with COM already entered on this thread.
 bool QueryDriveZero(std::string* serial, std::string* model,
                     std::string* firmware) {
-  ComRef<IWbemLocator> locator;
+  base::win::ScopedComPtr<IWbemLocator> locator;
   if (::CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER,
-                         IID_IWbemLocator,
-                         reinterpret_cast<void**>(locator.Receive())) != S_OK) {
+                         IID_IWbemLocator, locator.ReceiveVoid()) != S_OK) {
     return false;
   }
-  ComRef<IWbemServices> services;
+  base::win::ScopedComPtr<IWbemServices> services;
   {
-    Bstr name_space(L"ROOT\\CIMV2");
+    const base::win::ScopedBstr name_space = MakeBstr(L"ROOT\\CIMV2");
     if (FAILED(locator->ConnectServer(name_space.get(), nullptr, nullptr,
                                       nullptr, 0, nullptr, nullptr,
                                       services.Receive())) ||
-        !services.get()) {
+        !services) {
       return false;
     }
   }
@@ -175,33 +141,34 @@ bool QueryDriveZero(std::string* serial, std::string* model,
                           EOAC_NONE) != S_OK) {
     return false;
   }
-  ComRef<IEnumWbemClassObject> drives;
+  base::win::ScopedComPtr<IEnumWbemClassObject> drives;
   {
-    Bstr language(L"WQL");
-    Bstr query(L"SELECT * FROM Win32_DiskDrive");
+    const base::win::ScopedBstr language = MakeBstr(L"WQL");
+    const base::win::ScopedBstr query =
+        MakeBstr(L"SELECT * FROM Win32_DiskDrive");
     if (FAILED(services->ExecQuery(
             language.get(), query.get(),
             WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY, nullptr,
             drives.Receive())) ||
-        !drives.get()) {
+        !drives) {
       return false;
     }
   }
   for (;;) {
-    ComRef<IWbemClassObject> drive;
+    base::win::ScopedComPtr<IWbemClassObject> drive;
     ULONG count = 0;
     const HRESULT hr = drives->Next(static_cast<long>(WBEM_INFINITE), 1,
                                     drive.Receive(), &count);
-    if (FAILED(hr) || hr == WBEM_S_FALSE || count != 1 || !drive.get())
+    if (FAILED(hr) || hr == WBEM_S_FALSE || count != 1 || !drive)
       return false;  // drive 0 is not listed
 
-    Variant name;
-    if (FAILED(drive->Get(L"Name", 0, name.get(), nullptr, nullptr)) ||
-        name.get()->vt != VT_BSTR) {
+    base::win::ScopedVariant name;
+    if (FAILED(drive->Get(L"Name", 0, name.Receive(), nullptr, nullptr)) ||
+        name.get().vt != VT_BSTR) {
       return false;
     }
     // A string-typed name without a string names no drive: pass it over.
-    const wchar_t* text = name.String();
+    const wchar_t* text = StringOf(name);
     if (!text || _wcsicmp(text, L"\\\\.\\physicaldrive0") != 0) continue;
 
     ReadStringProperty(drive.get(), L"SerialNumber", serial);
@@ -224,11 +191,11 @@ bool GetDiskIdentity(std::string* serial, std::string* model,
 bool GetDiskIdentityFromWmi(std::string* serial, std::string* model,
                             std::string* firmware) {
   // S_FALSE: this thread is already in a single-threaded apartment; our own
-  // call still needs its own CoUninitialize. Anything else (a thread in the
-  // multithreaded apartment) leaves COM alone.
-  const HRESULT hr = ::CoInitialize(nullptr);
-  if (hr != S_OK && hr != S_FALSE) return false;
-  const bool found = QueryDriveZero(serial, model, firmware);
-  ::CoUninitialize();
-  return found;
+  // entry is still balanced by the scope. A thread in the multithreaded
+  // apartment is refused and left alone.
+  const base::win::ScopedCOMInitializer com;
+  if (!com.Succeeded()) return false;
+  return QueryDriveZero(serial, model, firmware);
 }
+
+}  // namespace device_identity

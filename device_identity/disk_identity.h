@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace device_identity {
+
 // Physical drives 0 to kMaxPhysicalDrives - 1 are asked, in that order.
 const int kMaxPhysicalDrives = 16;
 
@@ -17,5 +19,7 @@ bool GetDiskIdentity(std::string* serial, std::string* model,
 // returns false. Sets each string it finds and leaves the others alone.
 bool GetDiskIdentityFromWmi(std::string* serial, std::string* model,
                             std::string* firmware);
+
+}  // namespace device_identity
 
 #endif  // DEVICE_IDENTITY_DISK_IDENTITY_H_

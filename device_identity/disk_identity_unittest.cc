@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "device_identity/com_test_util.h"
-#include "device_identity/fake_system_calls.h"
+#include "testing/com_test_util.h"
+#include "testing/fake_system_calls.h"
 #include "gtest/gtest.h"
 
 namespace device_identity {

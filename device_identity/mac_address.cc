@@ -8,6 +8,8 @@
 
 #include "device_identity/system_calls.h"
 
+namespace device_identity {
+
 namespace {
 
 // From the DDK (ntddndis.h); not in the SDK headers every toolchain has.
@@ -45,7 +47,7 @@ std::string GetMacAddressText() {
 }
 
 std::string GetGatewayAdapterMacAddress() {
-  const device_identity::SystemCalls& calls = device_identity::GetSystemCalls();
+  const SystemCalls& calls = GetSystemCalls();
   const ULONG kFlags = GAA_FLAG_INCLUDE_GATEWAYS;
   ULONG size = 0;
   calls.get_adapters_addresses(AF_UNSPEC, kFlags, nullptr, nullptr, &size);
@@ -73,18 +75,18 @@ std::string GetGatewayAdapterMacAddress() {
 }
 
 std::string GetPermanentMacAddress(const std::string& adapter_name) {
-  const device_identity::SystemCalls& calls = device_identity::GetSystemCalls();
+  const SystemCalls& calls = GetSystemCalls();
   const std::string path = "\\\\.\\" + adapter_name;
-  HANDLE device = calls.create_file_a(
+  const ScopedDeviceHandle device(calls.create_file_a(
       path.c_str(), GENERIC_READ | GENERIC_WRITE,
-      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (device == INVALID_HANDLE_VALUE || device == nullptr) return std::string();
+      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!device.is_valid()) return std::string();
 
   DWORD oid = kOid8023PermanentAddress;
   uint8_t address[kMaxAddressBytes] = {};
   DWORD returned = 0;
   std::string text;
-  if (calls.device_io_control(device, kIoctlNdisQueryGlobalStats, &oid,
+  if (calls.device_io_control(device.get(), kIoctlNdisQueryGlobalStats, &oid,
                               sizeof(oid), address, sizeof(address), &returned,
                               nullptr)) {
     // Never trust the driver's count beyond the buffer it was given.
@@ -92,12 +94,11 @@ std::string GetPermanentMacAddress(const std::string& adapter_name) {
                                       ? returned
                                       : sizeof(address));
   }
-  calls.close_handle(device);
   return text;
 }
 
 std::string GetNetbiosMacAddress() {
-  const device_identity::SystemCalls& calls = device_identity::GetSystemCalls();
+  const SystemCalls& calls = GetSystemCalls();
   LANA_ENUM lanas = {};
   NCB ncb = {};
   ncb.ncb_command = NCBENUM;
@@ -124,3 +125,5 @@ std::string GetNetbiosMacAddress() {
   }
   return std::string();
 }
+
+}  // namespace device_identity

@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace device_identity {
+
 // MAC text: two upper-case hex digits per address byte, no separators; empty
 // means "no address". Nothing here keeps state, logs or writes.
 
@@ -19,5 +21,7 @@ std::string GetPermanentMacAddress(const std::string& adapter_name);
 
 // The address of the last LANA that answers an adapter-status request.
 std::string GetNetbiosMacAddress();
+
+}  // namespace device_identity
 
 #endif  // DEVICE_IDENTITY_MAC_ADDRESS_H_

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "device_identity/fake_system_calls.h"
+#include "testing/fake_system_calls.h"
 #include "gtest/gtest.h"
 
 namespace device_identity {

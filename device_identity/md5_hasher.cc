@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+namespace device_identity {
+
 namespace {
 
 inline uint32_t RotateLeft(uint32_t x, int n) {
@@ -145,3 +147,5 @@ void Md5Hasher::Final(uint8_t out[16]) {
   pending = 0;
   for (int i = 0; i < 4; ++i) StoreLittleEndian(state[i], out + 4 * i);
 }
+
+}  // namespace device_identity

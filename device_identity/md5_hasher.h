@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+namespace device_identity {
+
 // Incremental MD5 (RFC 1321). Lives on the caller's stack; no heap use.
 struct Md5Hasher {
   void Init();
@@ -21,5 +23,7 @@ struct Md5Hasher {
   void AddToByteCount(uint32_t len);
   void CompressBlock(const uint8_t* block);
 };
+
+}  // namespace device_identity
 
 #endif  // DEVICE_IDENTITY_MD5_HASHER_H_

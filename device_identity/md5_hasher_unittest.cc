@@ -7,6 +7,7 @@
 
 #include "gtest/gtest.h"
 
+namespace device_identity {
 namespace {
 
 std::string ToHex(const uint8_t digest[16]) {
@@ -119,3 +120,4 @@ TEST(Md5HasherTest, ByteCountCarriesIntoHighWord) {
 }
 
 }  // namespace
+}  // namespace device_identity

@@ -8,6 +8,8 @@
 #include <nb30.h>
 // clang-format on
 
+#include "base/scoped_generic.h"
+
 namespace device_identity {
 
 // The few system calls that reach hardware or services a test machine may
@@ -36,6 +38,17 @@ struct SystemCalls {
 
 // The calls in use: the real ones unless a test replaced them.
 const SystemCalls& GetSystemCalls();
+
+// A device opened through GetSystemCalls(), closed through it as well, so a
+// test's stand-in devices are closed by the stand-in that opened them.
+struct DeviceHandleTraits {
+  static HANDLE InvalidValue() { return nullptr; }
+  static bool IsValid(HANDLE handle) {
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+  }
+  static void Free(HANDLE handle) { GetSystemCalls().close_handle(handle); }
+};
+using ScopedDeviceHandle = base::ScopedGeneric<HANDLE, DeviceHandleTraits>;
 
 // For tests only. calls must outlive its use; null restores the real calls.
 void SetSystemCallsForTesting(const SystemCalls* calls);

@@ -1,5 +1,5 @@
-#ifndef DEVICE_IDENTITY_COM_TEST_UTIL_H_
-#define DEVICE_IDENTITY_COM_TEST_UTIL_H_
+#ifndef TESTING_COM_TEST_UTIL_H_
+#define TESTING_COM_TEST_UTIL_H_
 
 #include <objbase.h>
 
@@ -80,4 +80,4 @@ class CoInitializeSpy : public IInitializeSpy {
 
 }  // namespace device_identity
 
-#endif  // DEVICE_IDENTITY_COM_TEST_UTIL_H_
+#endif  // TESTING_COM_TEST_UTIL_H_

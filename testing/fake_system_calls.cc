@@ -1,4 +1,4 @@
-#include "device_identity/fake_system_calls.h"
+#include "testing/fake_system_calls.h"
 
 #include <stddef.h>
 #include <stdio.h>

@@ -1,5 +1,5 @@
-#ifndef DEVICE_IDENTITY_FAKE_SYSTEM_CALLS_H_
-#define DEVICE_IDENTITY_FAKE_SYSTEM_CALLS_H_
+#ifndef TESTING_FAKE_SYSTEM_CALLS_H_
+#define TESTING_FAKE_SYSTEM_CALLS_H_
 
 #include <stdint.h>
 
@@ -86,4 +86,4 @@ class FakeSystem {
 
 }  // namespace device_identity
 
-#endif  // DEVICE_IDENTITY_FAKE_SYSTEM_CALLS_H_
+#endif  // TESTING_FAKE_SYSTEM_CALLS_H_
