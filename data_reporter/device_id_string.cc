@@ -1,6 +1,4 @@
-// Apart from the event code, so that programs that only need the device id
-// text (the crash-report settings) link without the launch constants.
-#include "data_reporter/launch_reporter.h"
+#include "data_reporter/device_id_string.h"
 
 #include "device_identity/device_id.h"
 

@@ -1,4 +1,4 @@
-// RunElevatedCommandLine in a process of its own (the probe program):
+// RunElevatedCommandLine in a process of its own (the host program):
 // elevated it starts the command line itself; not elevated it goes through
 // the elevation service's test double, a real COM local server registered
 // in the test prefix under a class id of each test's own.
@@ -10,19 +10,19 @@
 #include <vector>
 
 #include "base/strings/utf_string_conversions.h"
-#include "elevation_service/probe_runner.h"
+#include "testing/elevation_client_host_runner.h"
 #include "testing/elevation_test_support.h"
 #include "testing/tag_stamper.h"
 #include "testing/test_util.h"
 
 namespace {
 
-using elevation_test::ProbeOutput;
+using elevation_test::HostOutput;
 using testing_util::RegisteredElevationService;
 using testing_util::ScopedTempDir;
 
-// An installation folder: the probe as the launcher (stamped with tag when
-// not null) and the probe once more as the installer it starts, by default
+// An installation folder: the host as the launcher (stamped with tag when
+// not null) and the host once more as the installer it starts, by default
 // under a name that holds a blank (quote: what the command line puts around
 // its path).
 struct Installation {
@@ -37,16 +37,16 @@ struct Installation {
   explicit Installation(const char* tag,
                         const wchar_t* installer_name = L"my installer.exe",
                         const char* quote = "\"") {
-    const base::FilePath probe =
-        testing_util::BinDir().Append(L"elevation_service_probe.exe");
+    const base::FilePath host =
+        testing_util::BinDir().Append(L"elevation_client_host.exe");
     launcher = dir.path().Append(L"stovrel_launcher.exe");
     if (tag) {
-      EXPECT_TRUE(testing_util::CopyAndStampTag(probe, launcher, tag));
+      EXPECT_TRUE(testing_util::CopyAndStampTag(host, launcher, tag));
     } else {
-      EXPECT_TRUE(testing_util::CopyFileTo(probe, launcher));
+      EXPECT_TRUE(testing_util::CopyFileTo(host, launcher));
     }
     installer = dir.path().Append(installer_name);
-    EXPECT_TRUE(testing_util::CopyFileTo(probe, installer));
+    EXPECT_TRUE(testing_util::CopyFileTo(host, installer));
     child_record = dir.path().Append(L"child.txt");
     EXPECT_EQ(child_record.value().find(L' '), std::wstring::npos);
     run_args = L"\"" + installer.value() + L"\" child \"" +
@@ -99,12 +99,12 @@ TEST(RunElevatedCommandLineTest, ElevatedStartsDirectlyWithoutTheService) {
     RegisteredElevationService service(service_record, L"");
     ASSERT_TRUE(service.ok());
     ASSERT_TRUE(testing_util::CopyAndStampTag(
-        testing_util::BinDir().Append(L"elevation_service_probe.exe"),
+        testing_util::BinDir().Append(L"elevation_client_host.exe"),
         install.launcher, TagFor(service.clsid())));
     if (!c.installer_exists) {
       ASSERT_TRUE(::DeleteFileW(install.installer.value().c_str()));
     }
-    const ProbeOutput out = elevation_test::RunProbe(
+    const HostOutput out = elevation_test::RunHost(
         install.launcher, L"run --preset " + install.run_args,
         install.dir.path(), true);
     ASSERT_TRUE(out.ran);
@@ -139,10 +139,10 @@ TEST(RunElevatedCommandLineTest, NotElevatedGoesThroughTheService) {
   ASSERT_TRUE(service.ok());
   // A tag with the class id but no "iid": the class id is still used.
   ASSERT_TRUE(testing_util::CopyAndStampTag(
-      testing_util::BinDir().Append(L"elevation_service_probe.exe"),
+      testing_util::BinDir().Append(L"elevation_client_host.exe"),
       install.launcher, TagFor(service.clsid())));
 
-  const ProbeOutput out = elevation_test::RunProbe(
+  const HostOutput out = elevation_test::RunHost(
       install.launcher, L"run " + install.run_args, install.dir.path(), false);
   ASSERT_TRUE(out.ran);
   EXPECT_EQ(out.Get("elevated"), "0");
@@ -207,10 +207,10 @@ TEST(RunElevatedCommandLineTest, ServiceAnswersAndActivationFailures) {
                                                              c.server_args);
       ASSERT_TRUE(service->ok());
       ASSERT_TRUE(testing_util::CopyAndStampTag(
-          testing_util::BinDir().Append(L"elevation_service_probe.exe"),
+          testing_util::BinDir().Append(L"elevation_client_host.exe"),
           install.launcher, TagFor(service->clsid())));
     }
-    const ProbeOutput out = elevation_test::RunProbe(
+    const HostOutput out = elevation_test::RunHost(
         install.launcher, L"run --preset " + install.run_args,
         install.dir.path(), false);
     ASSERT_TRUE(out.ran);

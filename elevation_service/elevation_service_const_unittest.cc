@@ -1,6 +1,6 @@
 // The elevation-service configuration: ParseElevatorConfig over a table of
 // texts in process, and GetElevatorConfig through stamped copies of the
-// probe program, which read their own tag the way the launcher does.
+// host program, which read their own tag the way the launcher does.
 #include "elevation_service/elevation_service_const.h"
 
 #include <gtest/gtest.h>
@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "testing/log_capture.h"
-#include "elevation_service/probe_runner.h"
+#include "testing/elevation_client_host_runner.h"
 #include "pe_tag_helper/pe_tag_helper.h"
 #include "testing/tag_stamper.h"
 #include "testing/test_util.h"
 
 namespace {
 
-using elevation_test::ProbeOutput;
+using elevation_test::HostOutput;
 using testing_util::LogFormat;
 using testing_util::ScopedLogCapture;
 using testing_util::ScopedTempDir;
@@ -142,7 +142,7 @@ TEST(ElevatorConfigParseTest, TableOfTexts) {
   }
 }
 
-// The lines that one read of file's tag logs, for comparing with the probe.
+// The lines that one read of file's tag logs, for comparing with the host.
 std::vector<std::string> OneTagRead(const base::FilePath& file) {
   ScopedLogCapture capture(LogFormat::kFileSeverityAndMessage);
   std::string tag;
@@ -154,9 +154,9 @@ std::vector<std::string> OneTagRead(const base::FilePath& file) {
   return messages;
 }
 
-base::FilePath ProbeCopy(const ScopedTempDir& dir, const char* tag) {
+base::FilePath HostCopy(const ScopedTempDir& dir, const char* tag) {
   const base::FilePath built =
-      testing_util::BinDir().Append(L"elevation_service_probe.exe");
+      testing_util::BinDir().Append(L"elevation_client_host.exe");
   const base::FilePath copy = dir.path().Append(L"stovrel_launcher.exe");
   if (tag) {
     EXPECT_TRUE(testing_util::CopyAndStampTag(built, copy, tag));
@@ -216,9 +216,9 @@ TEST(ElevatorConfigTagTest, ReadsTheOwnTagOnceOrFallsBackToDefault) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
-    const base::FilePath probe = ProbeCopy(dir, c.tag);
-    const ProbeOutput out =
-        elevation_test::RunProbe(probe, L"config", dir.path(), true);
+    const base::FilePath host = HostCopy(dir, c.tag);
+    const HostOutput out =
+        elevation_test::RunHost(host, L"config", dir.path(), true);
     ASSERT_TRUE(out.ran);
     EXPECT_EQ(out.exit_code, 0u);
     EXPECT_EQ(out.Get("clsid"), c.clsid);
@@ -228,8 +228,8 @@ TEST(ElevatorConfigTagTest, ReadsTheOwnTagOnceOrFallsBackToDefault) {
     EXPECT_EQ(out.Get("same_record"), "1");
     EXPECT_EQ(out.LogOf("elevation_service_const.cc"), c.lines);
     // Two calls of each getter, and the file was read for the first only.
-    ASSERT_FALSE(OneTagRead(probe).empty());
-    EXPECT_EQ(out.LogOf("pe_tag_helper.cc"), OneTagRead(probe));
+    ASSERT_FALSE(OneTagRead(host).empty());
+    EXPECT_EQ(out.LogOf("pe_tag_helper.cc"), OneTagRead(host));
   }
 }
 

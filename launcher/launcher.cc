@@ -18,9 +18,9 @@
 #include "base/strings/utf_string_conversions.h"
 #include "base/values.h"
 #include "crash_handler/crash_handler.h"
-#include "data_reporter/launch_reporter.h"
 #include "elevation_service/elevation_service_client.h"
 #include "launcher/error_dialog.h"
+#include "launcher/launch_reporter.h"
 
 namespace {
 

@@ -171,7 +171,7 @@ LaunchConstants FullValues() {
   return WithEventValues(c, true);
 }
 
-struct ProbeCase {
+struct HostCase {
   const char* name = "";
   std::string tag;
   bool stamp = false;  // false: the program as built, without a tag
@@ -184,7 +184,7 @@ struct ProbeCase {
 const char kNoTagLine[] = "Get pe tag failed, init by default constants!";
 const char kBadTagLine[] = "Parse pe tag info failed, init by default constants!";
 
-std::vector<ProbeCase> ProbeCases() {
+std::vector<HostCase> HostCases() {
   const TagLayout plain;
   TagLayout no_terminator;
   no_terminator.nul_count = 0;
@@ -240,27 +240,27 @@ std::vector<ProbeCase> ProbeCases() {
   };
 }
 
-struct ProbeOutput {
+struct HostOutput {
   std::string dump;                // the values, as DumpLaunchConstants
   std::vector<std::string> lines;  // launcher_constants.cc lines
   std::vector<std::string> all_lines;
 };
 
-// Copies the probe into dir (stamped when asked), runs it and reads back
+// Copies the host into dir (stamped when asked), runs it and reads back
 // what it wrote.
-bool RunProbe(const base::FilePath& dir, const ProbeCase& c, ProbeOutput* out) {
-  const base::FilePath probe = dir.Append(L"launcher_constants_probe.exe");
+bool RunHost(const base::FilePath& dir, const HostCase& c, HostOutput* out) {
+  const base::FilePath host = dir.Append(L"launch_constants_host.exe");
   const base::FilePath source =
-      testing_util::BinDir().Append(L"launcher_constants_probe.exe");
-  if (c.stamp ? !testing_util::CopyAndStampTag(source, probe, c.tag, c.layout)
-              : !testing_util::CopyFileTo(source, probe)) {
+      testing_util::BinDir().Append(L"launch_constants_host.exe");
+  if (c.stamp ? !testing_util::CopyAndStampTag(source, host, c.tag, c.layout)
+              : !testing_util::CopyFileTo(source, host)) {
     ADD_FAILURE() << "copy failed: " << ::GetLastError();
     return false;
   }
-  const base::FilePath result = dir.Append(L"probe_out.txt");
+  const base::FilePath result = dir.Append(L"host_out.txt");
   // Beyond MAX_PATH a program starts only by its extended-length name.
   const std::wstring program =
-      probe.value().size() < MAX_PATH ? probe.value() : L"\\\\?\\" + probe.value();
+      host.value().size() < MAX_PATH ? host.value() : L"\\\\?\\" + host.value();
   const auto run = testing_util::RunProcess(
       L"\"" + program + L"\" \"" + result.value() + L"\"", dir);
   if (!run.started || run.exit_code != 0) {
@@ -287,11 +287,11 @@ bool RunProbe(const base::FilePath& dir, const ProbeCase& c, ProbeOutput* out) {
 }
 
 TEST(LaunchConstantsTest, InitFromStampedExecutable) {
-  for (const ProbeCase& c : ProbeCases()) {
+  for (const HostCase& c : HostCases()) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
-    ProbeOutput output;
-    ASSERT_TRUE(RunProbe(dir.path(), c, &output));
+    HostOutput output;
+    ASSERT_TRUE(RunHost(dir.path(), c, &output));
     EXPECT_EQ(output.dump, testing_util::DumpLaunchConstants(c.expected, c.codes));
     EXPECT_EQ(output.lines, c.lines);
   }
@@ -300,11 +300,11 @@ TEST(LaunchConstantsTest, InitFromStampedExecutable) {
 // The tag reader's lines come first, then the constants' own.
 TEST(LaunchConstantsTest, TagLinesPrecedeConstantsLines) {
   ScopedTempDir dir;
-  ProbeOutput output;
-  ProbeCase c;
+  HostOutput output;
+  HostCase c;
   c.tag = "{\"oversea\":true}";
   c.stamp = true;
-  ASSERT_TRUE(RunProbe(dir.path(), c, &output));
+  ASSERT_TRUE(RunHost(dir.path(), c, &output));
   ASSERT_FALSE(output.all_lines.empty());
   EXPECT_EQ(output.all_lines.front(), "pe_tag_helper.cc E: pe tag whole length is38");
   EXPECT_EQ(output.all_lines.size(), 14u);

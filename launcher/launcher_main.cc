@@ -7,7 +7,7 @@
 #include "base/path_service.h"
 #include "base/strings/utf_string_conversions.h"
 #include "crash_handler/crash_handler.h"
-#include "data_reporter/launch_reporter.h"
+#include "data_reporter/device_id_string.h"
 #include "launcher/crash_report_settings.h"
 #include "launcher/launcher.h"
 #include "launcher/launcher_constants.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/strings/utf_string_conversions.h"
-#include "data_reporter/launch_reporter.h"
+#include "data_reporter/device_id_string.h"
 #include "testing/tag_stamper.h"
 #include "testing/test_util.h"
 #include "tests/crash_report.h"

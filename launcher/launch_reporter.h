@@ -1,5 +1,5 @@
-#ifndef DATA_REPORTER_LAUNCH_REPORTER_H_
-#define DATA_REPORTER_LAUNCH_REPORTER_H_
+#ifndef LAUNCHER_LAUNCH_REPORTER_H_
+#define LAUNCHER_LAUNCH_REPORTER_H_
 
 #include <memory>
 #include <string>
@@ -7,10 +7,6 @@
 #include "data_reporter/qmr_reporter.h"
 
 struct LaunchState;
-
-// The device identifier as 32 lower-case hex characters, or empty when none
-// can be computed. The identifier itself is cached by device_identity.
-std::string GetDeviceIdString();
 
 // The launch-complete event. The launcher calls the three together, in this
 // order, on its main thread; the reporter lives for that one event.
@@ -22,4 +18,4 @@ void ReportLaunchComplete(const std::unique_ptr<QmrReporter>& holder,
 // Destroys the reporter, if any, and leaves holder empty.
 void DestroyLaunchReporter(std::unique_ptr<QmrReporter>& holder);
 
-#endif  // DATA_REPORTER_LAUNCH_REPORTER_H_
+#endif  // LAUNCHER_LAUNCH_REPORTER_H_

@@ -1,10 +1,11 @@
-#include "data_reporter/launch_reporter.h"
+#include "launcher/launch_reporter.h"
 
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "base/strings/utf_string_conversions.h"
+#include "data_reporter/device_id_string.h"
 #include "data_reporter/qmr_reporter.h"
 #include "launcher/launch_state.h"
 #include "launcher/launcher_constants.h"

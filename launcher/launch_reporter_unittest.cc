@@ -2,13 +2,14 @@
 // loopback event server. This program carries no tag, so the constants are
 // the defaults (app id -1, configuration code 1100) with the event host
 // "localhost".
-#include "data_reporter/launch_reporter.h"
+#include "launcher/launch_reporter.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "data_reporter/device_id_string.h"
 #include "data_reporter/qmr_reporter.h"
 #include "testing/com_test_util.h"
 #include "testing/fake_system_calls.h"

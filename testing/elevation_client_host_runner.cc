@@ -1,4 +1,4 @@
-#include "elevation_service/probe_runner.h"
+#include "testing/elevation_client_host_runner.h"
 
 #include <vector>
 
@@ -27,7 +27,7 @@ testing_util::ProcessResult RunNotElevated(const std::wstring& command_line,
 
 }  // namespace
 
-std::vector<std::string> ProbeOutput::LogOf(const std::string& file) const {
+std::vector<std::string> HostOutput::LogOf(const std::string& file) const {
   std::vector<std::string> messages;
   const std::string prefix = file + ": ";
   for (const std::string& line : log) {
@@ -54,21 +54,21 @@ std::map<std::string, std::string> ParseRecord(const std::string& text) {
   return values;
 }
 
-ProbeOutput RunProbe(const base::FilePath& probe, const std::wstring& args,
+HostOutput RunHost(const base::FilePath& host, const std::wstring& args,
                      const base::FilePath& dir, bool elevated) {
   static LONG counter = 0;
   const base::FilePath out = dir.Append(
-      L"probe_out_" + std::to_wstring(::InterlockedIncrement(&counter)) +
+      L"host_out_" + std::to_wstring(::InterlockedIncrement(&counter)) +
       L".txt");
   // The mode comes first, the output file second; args start with the mode.
   const size_t mode_end = args.find(L' ');
   const std::wstring full =
-      L"\"" + probe.value() + L"\" " + args.substr(0, mode_end) + L" \"" +
+      L"\"" + host.value() + L"\" " + args.substr(0, mode_end) + L" \"" +
       out.value() + L"\"" +
       (mode_end == std::wstring::npos ? L"" : args.substr(mode_end));
   const testing_util::ProcessResult result =
       elevated ? testing_util::RunProcess(full, dir) : RunNotElevated(full, dir);
-  ProbeOutput output;
+  HostOutput output;
   output.ran = result.started && !result.timed_out;
   output.exit_code = result.exit_code;
   std::string text;

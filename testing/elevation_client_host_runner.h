@@ -1,5 +1,5 @@
-#ifndef ELEVATION_SERVICE_PROBE_RUNNER_H_
-#define ELEVATION_SERVICE_PROBE_RUNNER_H_
+#ifndef TESTING_ELEVATION_CLIENT_HOST_RUNNER_H_
+#define TESTING_ELEVATION_CLIENT_HOST_RUNNER_H_
 
 #include <windows.h>
 
@@ -11,9 +11,9 @@
 
 namespace elevation_test {
 
-// What elevation_service_probe wrote: its "key=value" lines and, apart, the
+// What elevation_client_host wrote: its "key=value" lines and, apart, the
 // lines it logged ("<file>: <message>").
-struct ProbeOutput {
+struct HostOutput {
   bool ran = false;
   DWORD exit_code = 0;
   std::map<std::string, std::string> values;
@@ -27,10 +27,10 @@ struct ProbeOutput {
   std::vector<std::string> LogOf(const std::string& file) const;
 };
 
-// Runs probe (a copy of elevation_service_probe.exe) with args, writing to
+// Runs host (a copy of elevation_client_host.exe) with args, writing to
 // a fresh file in dir; elevated = false starts it with the linked,
 // non-elevated token of this process.
-ProbeOutput RunProbe(const base::FilePath& probe, const std::wstring& args,
+HostOutput RunHost(const base::FilePath& host, const std::wstring& args,
                      const base::FilePath& dir, bool elevated);
 
 // Parses "key=value" lines; a repeated key keeps its first value.
@@ -38,4 +38,4 @@ std::map<std::string, std::string> ParseRecord(const std::string& text);
 
 }  // namespace elevation_test
 
-#endif  // ELEVATION_SERVICE_PROBE_RUNNER_H_
+#endif  // TESTING_ELEVATION_CLIENT_HOST_RUNNER_H_

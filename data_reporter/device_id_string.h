@@ -1,0 +1,11 @@
+#ifndef DATA_REPORTER_DEVICE_ID_STRING_H_
+#define DATA_REPORTER_DEVICE_ID_STRING_H_
+
+#include <string>
+
+// The device identifier as 32 lower-case hex characters, or empty when none
+// can be computed. The identifier itself is computed once and cached by
+// device_identity.
+std::string GetDeviceIdString();
+
+#endif  // DATA_REPORTER_DEVICE_ID_STRING_H_
