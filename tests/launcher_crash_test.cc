@@ -218,6 +218,41 @@ INSTANTIATE_TEST_SUITE_P(
                    REG_EXPAND_SZ}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A launcher file of gigabytes (zeros between the image and the tag): the
+// tag that turns crash reporting on is read from a file over 1 GiB; a file
+// over 2 GiB cannot be held, so it has no tag, and the fault takes the
+// system's course instead of the out-of-memory exception.
+TEST(LauncherCrashTest, LargeLauncherFile) {
+  const struct {
+    const char* name;
+    uint64_t size;
+    bool tag_read;
+  } cases[] = {
+      {"OneGiBAndOneByte", (1ull << 30) + 1, true},
+      {"OverTwoGiB", (1ull << 31) + 1, false},
+  };
+  std::string image;
+  ASSERT_TRUE(ReadFileToString(testing_util::BuiltLauncher(), &image));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UninstallKey key(HKEY_CURRENT_USER);
+    ASSERT_TRUE(key.SetVersion(L"2.3.4"));
+    Installation install;
+    install.launcher = install.dir.Append(L"stovrel_launcher.exe");
+    ASSERT_TRUE(testing_util::WriteSparseFile(
+        install.launcher, image, c.size,
+        testing_util::MakeTag(Tag(true, 0, key))));
+    const base::FilePath tray = install.dir.Append(L"2.3.4").Append(L"tray");
+    install.PlaceReporter(tray);
+
+    const auto result = install.Crash();
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.exit_code, c.tag_read ? 0x7A71u : 0xC0000005u)
+        << std::hex << result.exit_code;
+    EXPECT_EQ(ReportIn(tray).empty(), !c.tag_read);
+  }
+}
+
 TEST(LauncherCrashTest, WithoutCrashReportingNothingIsHandedOn) {
   UninstallKey key(HKEY_CURRENT_USER);
   ASSERT_TRUE(key.SetVersion(L"2.3.4"));
