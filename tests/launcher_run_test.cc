@@ -263,7 +263,9 @@ TEST_F(LauncherRunTest, BadConfigurationShowsItsMessageAndStartsNothing) {
 }
 
 // "launcher_config.json" of over 1 GiB, zeros but for its ends: read whole
-// and parsed, a dialog when that fails, never the end of the process.
+// and parsed, a dialog when that fails (what else such a run does not do:
+// BadConfigurationShowsItsMessageAndStartsNothing), never the end of the
+// process.
 TEST_F(LauncherRunTest, GigabyteConfiguration) {
   constexpr uint64_t kOneGiBAndOneByte = (1ull << 30) + 1;
   const struct {
@@ -291,7 +293,6 @@ TEST_F(LauncherRunTest, GigabyteConfiguration) {
       ASSERT_EQ(boxes.size(), 1u);
       EXPECT_NE(boxes[0].text.find(c.message), std::wstring::npos)
           << base::WideToUTF8(boxes[0].text);
-      EXPECT_FALSE(EverRan(MainExe()));
     } else {
       EXPECT_TRUE(boxes.empty());
       AppRun run;
