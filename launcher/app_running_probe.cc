@@ -21,7 +21,11 @@ bool FindLockWindow(const std::wstring& app_name) {
   if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, folder)))
     return false;
   const std::wstring title = std::wstring(folder) + L"\\" + app_name;
-  return ::FindWindowW(kLockWindowClass, title.c_str()) != nullptr;
+  // The runtime usually makes its lock window message-only, and FindWindowW
+  // sees top-level windows only.
+  return ::FindWindowExW(HWND_MESSAGE, nullptr, kLockWindowClass,
+                         title.c_str()) != nullptr ||
+         ::FindWindowW(kLockWindowClass, title.c_str()) != nullptr;
 }
 
 // Exact, case-sensitive comparison: the executables are named by us, and a

@@ -67,18 +67,24 @@ class RunningCopy {
   HANDLE process_ = nullptr;
 };
 
-// A top-level window of the given class and title, owned by this test.
+enum class WindowKind { kTopLevel, kMessageOnly };
+
+// A window of the given class and title, owned by this test: top-level, or
+// message-only as a runtime's lock window usually is.
 class TestWindow {
  public:
-  TestWindow(const wchar_t* class_name, const std::wstring& title) {
+  TestWindow(const wchar_t* class_name, const std::wstring& title,
+             WindowKind kind = WindowKind::kTopLevel) {
     WNDCLASSW window_class = {};
     window_class.lpfnWndProc = ::DefWindowProcW;
     window_class.hInstance = ::GetModuleHandleW(nullptr);
     window_class.lpszClassName = class_name;
     ::RegisterClassW(&window_class);
-    window_ = ::CreateWindowW(class_name, title.c_str(), WS_OVERLAPPEDWINDOW,
-                              0, 0, 10, 10, nullptr, nullptr,
-                              window_class.hInstance, nullptr);
+    const bool message_only = kind == WindowKind::kMessageOnly;
+    window_ = ::CreateWindowW(
+        class_name, title.c_str(), message_only ? 0 : WS_OVERLAPPEDWINDOW, 0, 0,
+        10, 10, message_only ? HWND_MESSAGE : nullptr, nullptr,
+        window_class.hInstance, nullptr);
   }
   ~TestWindow() {
     if (window_) ::DestroyWindow(window_);
@@ -158,20 +164,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppRunningProbeTest, LockWindowFindsAppUnderAnyExecutableName) {
-  const std::wstring app_name = UniqueAppName(L"probe_window");
-  TestWindow window(L"Chrome_MessageWindow",
-                    RoamingAppData() + L"\\" + app_name);
-  ASSERT_TRUE(window.created());
-  EXPECT_TRUE(Probe(app_name));
-  // Found by the window: the process walk is not made.
-  EXPECT_EQ(log_.lines(), std::vector<std::string>{
-                        "Find Single Instance Lock Window, app is running."});
+  for (WindowKind kind : {WindowKind::kTopLevel, WindowKind::kMessageOnly}) {
+    SCOPED_TRACE(kind == WindowKind::kTopLevel ? "top-level" : "message-only");
+    const std::wstring app_name = UniqueAppName(L"probe_window");
+    TestWindow window(L"Chrome_MessageWindow",
+                      RoamingAppData() + L"\\" + app_name, kind);
+    ASSERT_TRUE(window.created());
+    EXPECT_TRUE(Probe(app_name));
+    // Found by the window: the process walk is not made.
+    EXPECT_EQ(log_.lines(),
+              std::vector<std::string>{
+                  "Find Single Instance Lock Window, app is running."});
+  }
 }
 
 struct WindowCase {
   const char* name;
   const wchar_t* class_name;
   const wchar_t* title_suffix;  // behind "<roaming app data>\"
+  WindowKind kind;
 };
 
 void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
@@ -184,7 +195,8 @@ TEST_P(AppRunningOtherWindowTest, IsNoLockWindow) {
   const std::wstring app_name = UniqueAppName(L"probe_other");
   TestWindow window(GetParam().class_name,
                     RoamingAppData() + L"\\" + GetParam().title_suffix +
-                        app_name);
+                        app_name,
+                    GetParam().kind);
   ASSERT_TRUE(window.created());
   EXPECT_FALSE(Probe(app_name));
   EXPECT_EQ(log_.lines(), std::vector<std::string>{"Check process by name, result is: 0"});
@@ -192,9 +204,17 @@ TEST_P(AppRunningOtherWindowTest, IsNoLockWindow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, AppRunningOtherWindowTest,
-    ::testing::Values(WindowCase{"OtherClass", L"Other_MessageWindow", L""},
-                      WindowCase{"TitleInSubfolder", L"Chrome_MessageWindow", L"sub\\"},
-                      WindowCase{"OtherTitle", L"Chrome_MessageWindow", L"x"}),
+    ::testing::Values(
+        WindowCase{"OtherClass", L"Other_MessageWindow", L"",
+                   WindowKind::kTopLevel},
+        WindowCase{"TitleInSubfolder", L"Chrome_MessageWindow", L"sub\\",
+                   WindowKind::kTopLevel},
+        WindowCase{"OtherTitle", L"Chrome_MessageWindow", L"x",
+                   WindowKind::kTopLevel},
+        WindowCase{"MessageOnlyOtherClass", L"Other_MessageWindow", L"",
+                   WindowKind::kMessageOnly},
+        WindowCase{"MessageOnlyOtherTitle", L"Chrome_MessageWindow", L"x",
+                   WindowKind::kMessageOnly}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

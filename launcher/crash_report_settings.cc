@@ -1,5 +1,6 @@
 #include "launcher/crash_report_settings.h"
 
+#include "base/files/plain_file_name.h"
 #include "base/win/registry.h"
 
 std::wstring ReadDisplayVersion(int32_t rootkey, const std::wstring& subkey) {
@@ -14,8 +15,8 @@ std::wstring ReadDisplayVersion(int32_t rootkey, const std::wstring& subkey) {
 
 base::FilePath CrashReporterDirFor(const base::FilePath& exe_dir,
                                    const std::wstring& version) {
-  const bool plain_name = version != L"." && version != L".." &&
-                          version.find_first_of(L"\\/:") == std::wstring::npos;
-  return exe_dir.Append(plain_name ? version : std::wstring())
+  // The reporter gets full access to this process: the registry must not be
+  // able to pick another one.
+  return exe_dir.Append(base::IsPlainFileName(version) ? version : L"")
       .Append(L"tray\\");
 }

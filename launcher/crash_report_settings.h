@@ -13,8 +13,10 @@ std::wstring ReadDisplayVersion(int32_t rootkey, const std::wstring& subkey);
 
 // Where the crash reporter of an installed version lies: exe_dir, the
 // version, then "tray" with a trailing backslash. A version that is not a
-// plain folder name (a separator, a drive colon, "." or "..") is left out,
-// so the registry cannot point the reporter outside the installation.
+// plain folder name (base::IsPlainFileName: no separator or colon, nothing
+// that path normalization changes, such as "..." or a trailing blank, no
+// device name) is left out, so the registry cannot point the reporter
+// outside the installation.
 base::FilePath CrashReporterDirFor(const base::FilePath& exe_dir,
                                    const std::wstring& version);
 

@@ -73,6 +73,11 @@ TEST(CrashReporterDirTest, VersionFolderThenTrayWithBackslash) {
       {L"../evil", L"C:\\Apps\\Stovrel\\tray\\"},
       {L"D:\\evil", L"C:\\Apps\\Stovrel\\tray\\"},
       {L"D:evil", L"C:\\Apps\\Stovrel\\tray\\"},
+      // Names that path normalization turns into "..", or into another name.
+      {L"...", L"C:\\Apps\\Stovrel\\tray\\"},
+      {L".. ", L"C:\\Apps\\Stovrel\\tray\\"},
+      {L"2.3.4.", L"C:\\Apps\\Stovrel\\tray\\"},
+      {L"NUL", L"C:\\Apps\\Stovrel\\tray\\"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(c.version)));

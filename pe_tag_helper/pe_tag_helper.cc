@@ -1,12 +1,27 @@
 #include "pe_tag_helper/pe_tag_helper.h"
 
+#include <io.h>
+
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <new>
+#include <string_view>
 
 #include "base/logging.h"
 #include "base/strings/utf_string_conversions.h"
 
 const char kPeTagPrefix[] = "Korvander-PE-Tag=";
+
+namespace {
+
+// The C runtime reads at most this much per call here.
+constexpr size_t kMaxReadChunk = size_t{1} << 30;
+
+}  // namespace
+
+void PeTagHelper::FileCloser::operator()(FILE* file) const {
+  std::fclose(file);  // a failure to close goes unreported
+}
 
 PeTagHelper::PeTagHelper(const char* prefix) : prefix_(prefix) {}
 
@@ -16,7 +31,7 @@ bool PeTagHelper::GetTag(const std::wstring& path, std::string* tag) {
   // Offsets are unsigned 64-bit on purpose: a file too short for the length
   // field, or a length beyond the file, wraps to a huge offset that
   // GetDataAt refuses instead of reading in front of the buffer.
-  const uint64_t size = content_.size();
+  const uint64_t size = content_size_;
   const auto* length_field = reinterpret_cast<const unsigned char*>(
       GetDataAt<uint32_t>(size - sizeof(uint32_t), 0));
   if (!length_field) return false;
@@ -36,45 +51,51 @@ bool PeTagHelper::GetTag(const std::wstring& path, std::string* tag) {
     return false;
   }
 
-  const size_t prefix_length = std::strlen(prefix_);
-  const size_t start = static_cast<size_t>(tag_start);
-  const size_t available = content_.size() - start;
-  if (available < prefix_length ||
-      content_.compare(start, prefix_length, prefix_, prefix_length) != 0) {
+  const std::string_view content(content_.get(), content_size_);
+  const std::string_view prefix(prefix_);
+  const std::string_view tag_bytes = content.substr(static_cast<size_t>(tag_start));
+  if (tag_bytes.substr(0, prefix.size()) != prefix) {
     LOG(ERROR) << "tag prefix mismatch";
     return false;
   }
 
-  const size_t text_start = start + prefix_length;
-  size_t text_end = content_.find('\0', text_start);
-  if (text_end == std::string::npos) text_end = content_.size();
-  tag->assign(content_, text_start, text_end - text_start);
+  const std::string_view text = tag_bytes.substr(prefix.size());
+  tag->assign(text.substr(0, text.find('\0')));
   return true;
 }
 
 int PeTagHelper::ReadFile(const std::wstring& path) {
   // Shared open: the running executable itself is read this way.
-  FILE* file = _wfopen(path.c_str(), L"rb");
-  if (!file) {
+  std::unique_ptr<FILE, FileCloser> file(_wfopen(path.c_str(), L"rb"));
+  // One allocation of the file's size: a buffer grown step by step would ask,
+  // through its doubling, for up to twice the file, more than the allocator
+  // serves once the file passes 1 GiB. A file whose size cannot be had, or
+  // whose memory cannot be had, counts as unreadable.
+  const int64_t size = file ? _filelengthi64(_fileno(file.get())) : -1;
+  std::unique_ptr<char[]> content(
+      size >= 0 ? new (std::nothrow) char[static_cast<size_t>(size)] : nullptr);
+  if (!content) {
     LOG(ERROR) << "fail to read file:" << base::WideToUTF8(path);
     return -1;
   }
-  std::string content;
-  char buffer[64 * 1024];
-  for (;;) {
-    const size_t read = std::fread(buffer, 1, sizeof(buffer), file);
-    content.append(buffer, read);
-    if (read < sizeof(buffer)) break;  // end of file or a read error
+  const size_t length = static_cast<size_t>(size);
+  size_t total = 0;
+  while (total < length) {
+    const size_t read = std::fread(content.get() + total, 1,
+                                   std::min(length - total, kMaxReadChunk),
+                                   file.get());
+    total += read;
+    if (read == 0) break;  // end of file (it shrank) or a read error
   }
-  std::fclose(file);
   content_ = std::move(content);
+  content_size_ = total;
   return 0;
 }
 
 template <typename T>
 const T* PeTagHelper::GetDataAt(uint64_t offset, uint64_t base) {
   const uint64_t position = offset + base;
-  const uint64_t buffer_size = content_.size();
+  const uint64_t buffer_size = content_size_;
   const bool fits = position >= offset && sizeof(T) <= buffer_size &&
                     position <= buffer_size - sizeof(T);
   if (!fits) {
@@ -83,7 +104,7 @@ const T* PeTagHelper::GetDataAt(uint64_t offset, uint64_t base) {
                << ", bufsize=" << buffer_size;
     return nullptr;
   }
-  return reinterpret_cast<const T*>(content_.data() + position);
+  return reinterpret_cast<const T*>(content_.get() + position);
 }
 
 template const uint32_t* PeTagHelper::GetDataAt<uint32_t>(uint64_t, uint64_t);

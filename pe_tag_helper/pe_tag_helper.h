@@ -2,6 +2,8 @@
 #define PE_TAG_HELPER_PE_TAG_HELPER_H_
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 
 // The text every tag begins with. At the very end of the executable:
@@ -23,7 +25,8 @@ class PeTagHelper {
   // unchanged. Reads the file once per call.
   bool GetTag(const std::wstring& path, std::string* tag);
 
-  // 0 once the whole file is in memory, -1 when it cannot be opened.
+  // 0 once the whole file is in memory, -1 when it cannot be opened or the
+  // memory for it cannot be had (a file over 2 GiB never can).
   int ReadFile(const std::wstring& path);
 
   // The bytes at offset + base of the file read, when sizeof(T) bytes fit
@@ -32,7 +35,13 @@ class PeTagHelper {
   const T* GetDataAt(uint64_t offset, uint64_t base);
 
  private:
-  std::string content_;
+  struct FileCloser {
+    void operator()(FILE* file) const;
+  };
+
+  // The file as read, in one allocation of its size.
+  std::unique_ptr<char[]> content_;
+  size_t content_size_ = 0;
   const char* prefix_;
 };
 

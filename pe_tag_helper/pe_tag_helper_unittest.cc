@@ -121,9 +121,8 @@ TEST(PeTagHelperTest, ReadsTagsFromFiles) {
   }
 }
 
-TEST(PeTagHelperTest, MissingFileLogsItsPath) {
-  ScopedTempDir dir;
-  const base::FilePath path = dir.path().Append(L"missing_\u00e9\u20ac.exe");
+// No tag, the caller's string unchanged, and the one line with the path.
+void ExpectUnreadable(const base::FilePath& path) {
   ScopedLogCapture capture(LogFormat::kFileSeverityAndMessage);
   PeTagHelper helper(kPeTagPrefix);
   std::string tag = "unchanged";
@@ -132,6 +131,12 @@ TEST(PeTagHelperTest, MissingFileLogsItsPath) {
   EXPECT_EQ(capture.lines(),
             std::vector<std::string>{
                 Logged("fail to read file:" + base::WideToUTF8(path.value()))});
+}
+
+TEST(PeTagHelperTest, MissingFileLogsItsPath) {
+  ScopedTempDir dir;
+  const base::FilePath path = dir.path().Append(L"missing_\u00e9\u20ac.exe");
+  ExpectUnreadable(path);
 }
 
 TEST(PeTagHelperTest, EmptyPathCannotBeRead) {
@@ -192,6 +197,56 @@ TEST(PeTagHelperTest, RunningAndStampedExecutables) {
   std::string tag;
   EXPECT_TRUE(helper.GetTag(launcher.value(), &tag));
   EXPECT_EQ(tag, R"({"app_id":5})");
+}
+
+// Files far larger than any launcher, with the tag at their end and zeros
+// (holes) in front of it: read in one allocation of the file's size. A file
+// whose memory cannot be had is unreadable; the process goes on.
+TEST(PeTagHelperTest, LargeFiles) {
+  const std::string tag = MakeTag(R"({"app_id":7})");
+  const struct {
+    const char* name;
+    uint64_t size;
+    bool found;
+  } cases[] = {
+      // A buffer grown by doubling asked for more than the allocator serves
+      // from here on.
+      {"OneGiBAndOneByte", (1ull << 30) + 1, true},
+      // Beyond the largest allocation.
+      {"OverTwoGiB", (1ull << 31) + 1, false},
+  };
+  ScopedTempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const base::FilePath path = dir.path().Append(base::UTF8ToWide(c.name));
+    ASSERT_TRUE(testing_util::WriteSparseFile(path, kImage, c.size, tag));
+    ScopedLogCapture capture(LogFormat::kFileSeverityAndMessage);
+    std::string text = "unchanged";
+    {
+      PeTagHelper helper(kPeTagPrefix);
+      EXPECT_EQ(helper.GetTag(path.value(), &text), c.found);
+    }
+    EXPECT_EQ(text, c.found ? R"({"app_id":7})" : "unchanged");
+    EXPECT_EQ(capture.lines(),
+              std::vector<std::string>{
+                  c.found ? Logged("pe tag whole length is" +
+                                   std::to_string(tag.size()))
+                          : Logged("fail to read file:" +
+                                   base::WideToUTF8(path.value()))});
+    ::DeleteFileW(path.value().c_str());
+  }
+}
+
+// Run by tests/address_space_limit_test.sh with the process's address space
+// limited below 2 GiB: a file whose memory cannot be had is unreadable.
+TEST(PeTagHelperTest, NoMemoryForTheFileIsUnreadable) {
+  if (testing_util::GetEnv(L"STOVREL_ADDRESS_SPACE_LIMITED").empty())
+    GTEST_SKIP() << "needs tests/address_space_limit_test.sh";
+  ScopedTempDir dir;
+  const base::FilePath path = dir.path().Append(L"two_gib.exe");
+  ASSERT_TRUE(testing_util::WriteSparseFile(path, kImage, 1ull << 31,
+                                            MakeTag("{}")));
+  ExpectUnreadable(path);
 }
 
 TEST(PeTagHelperTest, GetDataAtBoundsAreExact) {

@@ -45,14 +45,22 @@ void PartitionRoot::OutOfMemory(size_t size) {
 
 }  // namespace partition_alloc
 
-// Every C++ allocation goes through the out-of-memory path above instead of
-// throwing std::bad_alloc.
+// Every throwing C++ allocation goes through the out-of-memory path above
+// instead of throwing std::bad_alloc. The nothrow forms answer null, as C++
+// requires, so that a caller that can do without the memory (a reader of a
+// very large file) goes on.
 namespace {
+
+// Null when the request is too large for the allocator or cannot be served.
+void* TryAllocate(size_t size) {
+  if (size > kMaxAllocationSize) return nullptr;
+  return std::malloc(size ? size : 1);
+}
 
 void* Allocate(size_t size) {
   if (size > kMaxAllocationSize)
     partition_alloc::internal::PartitionExcessiveAllocationSize(size);
-  void* p = std::malloc(size ? size : 1);
+  void* p = TryAllocate(size);
   if (!p) partition_alloc::PartitionRoot::OutOfMemory(size);
   return p;
 }
@@ -62,10 +70,10 @@ void* Allocate(size_t size) {
 void* operator new(size_t size) { return Allocate(size); }
 void* operator new[](size_t size) { return Allocate(size); }
 void* operator new(size_t size, const std::nothrow_t&) noexcept {
-  return Allocate(size);
+  return TryAllocate(size);
 }
 void* operator new[](size_t size, const std::nothrow_t&) noexcept {
-  return Allocate(size);
+  return TryAllocate(size);
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }

@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <stdlib.h>
+#include <string.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -164,11 +165,18 @@ int wmain(int argc, wchar_t** argv) {
     ::abort();
   } else if (mode == L"pure_call") {
     Derived derived;
-  } else if (mode == L"invalid_parameter") {
+  } else if (mode == L"invalid_parameter_hook") {
+    // The hook called as a C runtime that reports invalid parameters calls
+    // it. msvcrt.dll, this program's runtime, never does: see
+    // "strcpy_s_null".
     _get_invalid_parameter_handler()(L"buffer != nullptr", L"strcpy_s",
                                      L"string.c", 42, 0);
-  } else if (mode == L"invalid_parameter_null") {
+  } else if (mode == L"invalid_parameter_hook_null") {
     _get_invalid_parameter_handler()(nullptr, nullptr, nullptr, 7, 0);
+  } else if (mode == L"strcpy_s_null") {
+    // A real invalid argument to the runtime.
+    char* volatile nowhere = nullptr;
+    Note("strcpy_s=" + std::to_string(strcpy_s(nowhere, 0, "x")));
   } else if (mode == L"heap_corruption" || mode == L"other_exception") {
     ::AddVectoredExceptionHandler(0, ContinueRaised);
     ::RaiseException(

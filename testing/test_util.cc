@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/path_service.h"
+#include "base/win/scoped_handle.h"
 
 namespace testing_util {
 
@@ -77,6 +78,30 @@ bool WriteStringToFile(const base::FilePath& path, const std::string& contents) 
                               nullptr);
   ::CloseHandle(file);
   return ok && written == contents.size();
+}
+
+bool WriteSparseFile(const base::FilePath& path, const std::string& head,
+                     uint64_t size, const std::string& tail) {
+  if (head.size() + tail.size() > size) return false;
+  base::win::ScopedHandle file(::CreateFileW(path.value().c_str(),
+                                             GENERIC_WRITE, 0, nullptr,
+                                             CREATE_ALWAYS, 0, nullptr));
+  if (!file.is_valid()) return false;
+  // Writing behind a gap leaves the gap unallocated on the host.
+  const auto write_at = [&](uint64_t offset, const std::string& bytes) {
+    LARGE_INTEGER position;
+    position.QuadPart = static_cast<LONGLONG>(offset);
+    DWORD written = 0;
+    return ::SetFilePointerEx(file.get(), position, nullptr, FILE_BEGIN) &&
+           ::WriteFile(file.get(), bytes.data(),
+                       static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+           written == bytes.size();
+  };
+  if (!write_at(0, head) || !write_at(size - tail.size(), tail)) return false;
+  LARGE_INTEGER end;
+  end.QuadPart = static_cast<LONGLONG>(size);
+  return ::SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN) &&
+         ::SetEndOfFile(file.get());
 }
 
 bool CopyFileTo(const base::FilePath& from, const base::FilePath& to) {

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 #include "base/files/file_path.h"
@@ -32,6 +33,10 @@ class ScopedTempDir {
 bool DeleteRecursively(const base::FilePath& path);
 bool ReadFileToString(const base::FilePath& path, std::string* contents);
 bool WriteStringToFile(const base::FilePath& path, const std::string& contents);
+// A file of size bytes: head at its start, tail at its end, zeros between
+// them left as a hole, so that gigabytes cost neither time nor disk.
+bool WriteSparseFile(const base::FilePath& path, const std::string& head,
+                     uint64_t size, const std::string& tail);
 bool CopyFileTo(const base::FilePath& from, const base::FilePath& to);
 bool CreateDirectories(const base::FilePath& path);
 // Text of an environment variable, empty when unset.

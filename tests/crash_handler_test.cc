@@ -167,7 +167,10 @@ INSTANTIATE_TEST_SUITE_P(
         CrashCase{"out_of_memory", "0xe0000008", "0x1", "1", kOomExit},
         CrashCase{"abort", "0x40000015", "0x1", "0", kCrashExit},
         CrashCase{"pure_call", "0xc0000025", "0x0", "0", kCrashExit},
-        CrashCase{"invalid_parameter", "0xc000000d", "0x0", "4", kCrashExit},
+        // The hook as a runtime that reports invalid parameters would call
+        // it (msvcrt.dll does not: NotReportedTest.RealInvalidArgument).
+        CrashCase{"invalid_parameter_hook", "0xc000000d", "0x0", "4",
+                  kCrashExit},
         CrashCase{"heap_corruption", "0xc0000374", "0x0", "0", kCrashExit},
         CrashCase{"zero_code", "0x0", "0x0", "0", kCrashExit}),
     [](const auto& info) { return std::string(info.param.mode); });
@@ -180,8 +183,9 @@ TEST(CrashRecordTest, InvalidParameterTextsTakeTwoReads) {
     const char* texts[3];
     const char* line;
   } cases[] = {
-      {"invalid_parameter", {"buffer != nullptr", "strcpy_s", "string.c"}, "0x2a"},
-      {"invalid_parameter_null", {"<null>", "<null>", "<null>"}, "0x7"},
+      {"invalid_parameter_hook", {"buffer != nullptr", "strcpy_s", "string.c"},
+       "0x2a"},
+      {"invalid_parameter_hook_null", {"<null>", "<null>", "<null>"}, "0x7"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -255,7 +259,14 @@ INSTANTIATE_TEST_SUITE_P(
                         "continued_by_later_handler"},
         // Without installation nothing of ours runs.
         NotReportedCase{"NotInstalled", "access_violation", false,
-                        0xC0000005, nullptr}),
+                        0xC0000005, nullptr},
+        // msvcrt.dll offers no registration for an invalid-parameter
+        // handler (MinGW's _set_invalid_parameter_handler only keeps the
+        // pointer), so a real invalid argument is not reported: the call
+        // fails with EINVAL and the program goes on. If this ever changes,
+        // so must the README.
+        NotReportedCase{"RealInvalidArgument", "strcpy_s_null", true, 0,
+                        "strcpy_s=22"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CrashFilterTest, FilterStaysAfterAnotherCallerSetsOne) {

@@ -275,6 +275,18 @@ TEST_F(LaunchEventTest, QuoteInAConfiguredNameStartsNothing) {
   }
 }
 
+// A configuration of over 1 GiB that is no JSON: read whole, refused with
+// the parser's code after the dialog, and reported once.
+TEST_F(LaunchEventTest, GigabyteConfigurationReportsOnce) {
+  ASSERT_TRUE(testing_util::WriteSparseFile(
+      install_.Append(L"launcher_config.json"), "", (1ull << 30) + 1, ""));
+  RunLauncher({});
+  const auto bodies = Bodies();
+  ASSERT_EQ(bodies.size(), 1u);
+  EXPECT_EQ(bodies[0]["events"][0]["params"],
+            UntaggedParams("", "[1]", 0, 0, 0, "[]"));
+}
+
 TEST_F(LaunchEventTest, RunRefusedByTheMutexReportsNothing) {
   WriteConfig();
   InstallApp(false);

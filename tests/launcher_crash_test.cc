@@ -34,14 +34,14 @@ class UninstallKey {
   }
   ~UninstallKey() { ::RegDeleteTreeW(root_, subkey_.c_str()); }
 
-  bool SetVersion(const std::wstring& version) {
+  bool SetVersion(const std::wstring& version, DWORD type = REG_SZ) {
     HKEY key = nullptr;
     if (::RegCreateKeyExW(root_, subkey_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
                           nullptr, &key, nullptr) != ERROR_SUCCESS) {
       return false;
     }
     const LONG result = ::RegSetValueExW(
-        key, L"DisplayVersion", 0, REG_SZ,
+        key, L"DisplayVersion", 0, type,
         reinterpret_cast<const BYTE*>(version.c_str()),
         static_cast<DWORD>((version.size() + 1) * sizeof(wchar_t)));
     ::RegCloseKey(key);
@@ -121,6 +121,31 @@ TEST(LauncherCrashTest, InvokeCrashReachesTheVersionsReporter) {
   EXPECT_EQ(report.at("crash_report_user_id"), device);
 }
 
+// An environment variable set for the test's lifetime, then restored; the
+// launcher inherits it.
+class ScopedEnvironmentVariable {
+ public:
+  ScopedEnvironmentVariable(const wchar_t* name, const wchar_t* value)
+      : name_(name) {
+    wchar_t old[1024];
+    const DWORD length = ::GetEnvironmentVariableW(name, old, 1024);
+    had_value_ = length > 0 && length < 1024;
+    if (had_value_) old_value_.assign(old, length);
+    ::SetEnvironmentVariableW(name, value);
+  }
+  ~ScopedEnvironmentVariable() {
+    ::SetEnvironmentVariableW(name_, had_value_ ? old_value_.c_str() : nullptr);
+  }
+  ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+  ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) =
+      delete;
+
+ private:
+  const wchar_t* name_;
+  bool had_value_ = false;
+  std::wstring old_value_;
+};
+
 // Which folder's reporter runs, by the installed version and the root key.
 struct FolderCase {
   const char* name;
@@ -129,6 +154,7 @@ struct FolderCase {
   const wchar_t* version;  // null: no value at all
   const wchar_t* reporter_folder;  // below the launcher's folder
   const char* reported_version;
+  DWORD type = REG_SZ;
 };
 
 void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
@@ -137,25 +163,32 @@ class LauncherCrashFolderTest : public ::testing::TestWithParam<FolderCase> {};
 
 TEST_P(LauncherCrashFolderTest, ReporterOfTheInstalledVersion) {
   const FolderCase& c = GetParam();
+  // For the REG_EXPAND_SZ case: expands, in the launcher, to a name that
+  // climbs out.
+  ScopedEnvironmentVariable climb(L"STOVREL_CRASH_TEST_UP", L"...");
   UninstallKey key(c.value_root);
   if (c.version) {
-    ASSERT_TRUE(key.SetVersion(c.version));
+    ASSERT_TRUE(key.SetVersion(c.version, c.type));
   }
   Installation install;
   ASSERT_TRUE(testing_util::StampLauncherCopy(
       install.dir, Tag(true, c.tag_rootkey, key), {}, &install.launcher));
   const base::FilePath expected = install.dir.Append(c.reporter_folder);
   install.PlaceReporter(expected);
-  // A reporter the version must not lead to: outside the installation.
-  const base::FilePath outside = install.temp.path().Append(L"evil").Append(L"tray");
-  install.PlaceReporter(outside);
+  // Reporters the version must not lead to, outside the installation: in
+  // the folder above the launcher's, and beside it.
+  const base::FilePath above = install.temp.path().Append(L"tray");
+  install.PlaceReporter(above);
+  const base::FilePath beside = install.temp.path().Append(L"evil").Append(L"tray");
+  install.PlaceReporter(beside);
 
   const auto result = install.Crash();
   EXPECT_EQ(result.exit_code, 0x7A71u) << std::hex << result.exit_code;
   const auto report = ReportIn(expected);
   ASSERT_FALSE(report.empty());
   EXPECT_EQ(report.at("crash_report_app_version"), c.reported_version);
-  EXPECT_TRUE(ReportIn(outside).empty());
+  EXPECT_TRUE(ReportIn(above).empty());
+  EXPECT_TRUE(ReportIn(beside).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -168,8 +201,57 @@ INSTANTIATE_TEST_SUITE_P(
                    L"3.0.1\\tray", "3.0.1"},
         // The version text is passed on, but cannot move the reporter.
         FolderCase{"VersionClimbsOut", HKEY_CURRENT_USER, 0, L"..\\evil",
-                   L"tray", "..\\evil"}),
+                   L"tray", "..\\evil"},
+        // Names that path normalization turns into "..".
+        FolderCase{"ThreeDots", HKEY_CURRENT_USER, 0, L"...", L"tray", "..."},
+        FolderCase{"FourDots", HKEY_CURRENT_USER, 0, L"....", L"tray",
+                   "...."},
+        FolderCase{"DotsThenBlank", HKEY_CURRENT_USER, 0, L".. ", L"tray",
+                   ".. "},
+        FolderCase{"BlankThenDots", HKEY_CURRENT_USER, 0, L" ..", L"tray",
+                   " .."},
+        FolderCase{"DownAndUpTwice", HKEY_CURRENT_USER, 0, L"x\\..\\..",
+                   L"tray", "x\\..\\.."},
+        FolderCase{"Drive", HKEY_CURRENT_USER, 0, L"C:", L"tray", "C:"},
+        FolderCase{"ExpandsToThreeDots", HKEY_CURRENT_USER, 0,
+                   L"%STOVREL_CRASH_TEST_UP%", L"tray", "...",
+                   REG_EXPAND_SZ}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A launcher file of gigabytes (zeros between the image and the tag): the
+// tag that turns crash reporting on is read from a file over 1 GiB; a file
+// over 2 GiB cannot be held, so it has no tag, and the fault takes the
+// system's course instead of the out-of-memory exception.
+TEST(LauncherCrashTest, LargeLauncherFile) {
+  const struct {
+    const char* name;
+    uint64_t size;
+    bool tag_read;
+  } cases[] = {
+      {"OneGiBAndOneByte", (1ull << 30) + 1, true},
+      {"OverTwoGiB", (1ull << 31) + 1, false},
+  };
+  std::string image;
+  ASSERT_TRUE(ReadFileToString(testing_util::BuiltLauncher(), &image));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UninstallKey key(HKEY_CURRENT_USER);
+    ASSERT_TRUE(key.SetVersion(L"2.3.4"));
+    Installation install;
+    install.launcher = install.dir.Append(L"stovrel_launcher.exe");
+    ASSERT_TRUE(testing_util::WriteSparseFile(
+        install.launcher, image, c.size,
+        testing_util::MakeTag(Tag(true, 0, key))));
+    const base::FilePath tray = install.dir.Append(L"2.3.4").Append(L"tray");
+    install.PlaceReporter(tray);
+
+    const auto result = install.Crash();
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.exit_code, c.tag_read ? 0x7A71u : 0xC0000005u)
+        << std::hex << result.exit_code;
+    EXPECT_EQ(ReportIn(tray).empty(), !c.tag_read);
+  }
+}
 
 TEST(LauncherCrashTest, WithoutCrashReportingNothingIsHandedOn) {
   UninstallKey key(HKEY_CURRENT_USER);

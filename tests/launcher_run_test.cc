@@ -263,6 +263,45 @@ TEST_F(LauncherRunTest, BadConfigurationShowsItsMessageAndStartsNothing) {
   }
 }
 
+// "launcher_config.json" of over 1 GiB, zeros but for its ends: read whole
+// and parsed, a dialog when that fails (what else such a run does not do:
+// BadConfigurationShowsItsMessageAndStartsNothing), never the end of the
+// process.
+TEST_F(LauncherRunTest, GigabyteConfiguration) {
+  constexpr uint64_t kOneGiBAndOneByte = (1ull << 30) + 1;
+  const struct {
+    const char* name;
+    bool configuration_first;  // a valid object, then the zeros in a comment
+    const wchar_t* message;    // null: no dialog, the application starts
+  } cases[] = {
+      {"zeros", false, L"Line: 1, column: 1, Unexpected token."},
+      {"zeros in a comment", true, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewInstall();
+    const std::string head =
+        c.configuration_first ? "{\"app_name\": \"" + AppNameUtf8() +
+                                    "\", \"cur_path\": \"1.2.0\"} /*"
+                              : "";
+    ASSERT_TRUE(testing_util::WriteSparseFile(
+        install_.Append(L"launcher_config.json"), head, kOneGiBAndOneByte,
+        c.configuration_first ? "*/" : ""));
+    InstallBoth();
+    std::vector<SeenMessageBox> boxes;
+    EXPECT_EQ(RunLauncher({}, &boxes), 0u);
+    if (c.message) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].text.find(c.message), std::wstring::npos)
+          << base::WideToUTF8(boxes[0].text);
+    } else {
+      EXPECT_TRUE(boxes.empty());
+      AppRun run;
+      EXPECT_TRUE(WaitForRun(MainExe(), &run));
+    }
+  }
+}
+
 // The whole text of the box, with the texts of the launcher's tag.
 TEST_F(LauncherRunTest, DialogCarriesTheTaggedTexts) {
   const struct {

@@ -2,7 +2,8 @@
 # An allocation that the system cannot serve: run oom_child with its address
 # space limited to 3 GiB, so that its gigabyte requests soon fail. It must end
 # with the out-of-memory exception (wine hands back the low byte, 0x08) after
-# recording the normal out-of-memory notes and the size.
+# recording the normal out-of-memory notes and the size; through the nothrow
+# form it gets null instead.
 # Usage: oom_fail_test.sh WINE_RUN OOM_CHILD_EXE
 set -u
 wine_run=$1 child=$2
@@ -18,3 +19,13 @@ actual=$(cat "$report")
 if [ "$code" -ne 8 ]; then echo "exit code $code, expected 8 (0xE0000008)"; exit 1; fi
 if [ "$actual" != "$expected" ]; then printf 'report:\n%s\nexpected:\n%s\n' "$actual" "$expected"; exit 1; fi
 echo "out-of-memory notes and exit code as expected"
+
+# The same requests through the nothrow form: null comes back, no note is
+# written, and the program goes on to its own exit code 4.
+rm -f "$report"
+prlimit --as=$((3 * 1024 * 1024 * 1024)) "$wine_run" "$child" fail_nothrow "Z:$report" >/dev/null 2>&1
+code=$?
+actual=$(cat "$report")
+if [ "$code" -ne 4 ]; then echo "nothrow: exit code $code, expected 4"; exit 1; fi
+if [ "$actual" != "null" ]; then printf 'nothrow report:\n%s\nexpected: null and no notes\n' "$actual"; exit 1; fi
+echo "nothrow requests answered null"

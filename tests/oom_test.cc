@@ -53,10 +53,26 @@ INSTANTIATE_TEST_SUITE_P(
                 "crash_reason:pa_oom#crash_detail:pa_excessive_allocation_size#"
                 "crash_requesting_size:",
                 0x7FFFFFFFFFFFFFFFull},
-        OomCase{"excessive_nothrow",
+        // A throwing request just past the largest allocation.
+        OomCase{"excessive_just_past",
                 "crash_reason:pa_oom#crash_detail:pa_excessive_allocation_size#"
                 "crash_requesting_size:",
                 (1ull << 31) + 1}),
     [](const auto& info) { return std::string(info.param.mode); });
+
+// The nothrow form answers a request larger than any allocation with null:
+// the process goes on and no out-of-memory note is written.
+TEST(OomNothrowTest, ExcessiveRequestAnswersNull) {
+  ScopedTempDir temp;
+  const base::FilePath report = temp.path().Append(L"report.txt");
+  const auto result = RunProcess(
+      L"\"" + BinDir().Append(L"oom_child.exe").value() +
+      L"\" excessive_nothrow \"" + report.value() + L"\"");
+  ASSERT_TRUE(result.started);
+  EXPECT_EQ(result.exit_code, 4u) << std::hex << result.exit_code;
+  std::string text;
+  ASSERT_TRUE(ReadFileToString(report, &text));
+  EXPECT_EQ(text, "null\n\n");
+}
 
 }  // namespace

@@ -2,12 +2,16 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <new>
+#include <string_view>
 
 #include "base/files/file_util.h"
 #include "base/json/json_reader.h"
 #include "base/json/json_string_value_serializer.h"
+#include "base/win/scoped_handle.h"
 
 namespace base {
 
@@ -20,41 +24,46 @@ namespace {
 
 // The parser refuses anything above this; no need to read it into memory.
 constexpr uint64_t kMaxJsonSize = std::numeric_limits<int32_t>::max();
+// ReadFile takes a 32-bit count.
+constexpr size_t kMaxReadChunk = size_t{1} << 30;
 
-enum class ReadOutcome { kRead, kFailed, kTooLarge };
+enum class ReadOutcome { kRead, kFailed, kTooLarge, kNoMemory };
 
-// kFailed leaves the system's last error as the failing call set it.
-ReadOutcome ReadWholeFile(const FilePath& path, std::string* contents) {
-  HANDLE file = ::CreateFileW(path.value().c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return ReadOutcome::kFailed;
-  LARGE_INTEGER size = {};
-  if (::GetFileSizeEx(file, &size) &&
-      static_cast<uint64_t>(size.QuadPart) > kMaxJsonSize) {
-    ::CloseHandle(file);
-    return ReadOutcome::kTooLarge;
+// The whole file in one allocation of its size: a buffer grown step by step
+// would ask, through its doubling, for up to twice the file, more than the
+// allocator serves once the file passes 1 GiB. A file that shrinks meanwhile
+// gives what is left; bytes added meanwhile are not read. kFailed sets
+// *error to the failing call's error.
+ReadOutcome ReadWholeFile(const FilePath& path, std::unique_ptr<char[]>* data,
+                          size_t* size, DWORD* error) {
+  win::ScopedHandle file(::CreateFileW(
+      path.value().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  LARGE_INTEGER file_size = {};
+  if (!file.is_valid() || !::GetFileSizeEx(file.get(), &file_size)) {
+    *error = ::GetLastError();
+    return ReadOutcome::kFailed;
   }
-  contents->clear();
-  char buffer[64 * 1024];
-  bool ok = true;
-  for (;;) {
+  if (static_cast<uint64_t>(file_size.QuadPart) > kMaxJsonSize)
+    return ReadOutcome::kTooLarge;
+  const size_t length = static_cast<size_t>(file_size.QuadPart);
+  data->reset(new (std::nothrow) char[length]);
+  if (!*data) return ReadOutcome::kNoMemory;
+  size_t total = 0;
+  while (total < length) {
     DWORD read = 0;
-    if (!::ReadFile(file, buffer, sizeof(buffer), &read, nullptr)) {
-      ok = false;
-      break;
+    const DWORD chunk =
+        static_cast<DWORD>(std::min(length - total, kMaxReadChunk));
+    if (!::ReadFile(file.get(), data->get() + total, chunk, &read, nullptr)) {
+      *error = ::GetLastError();
+      data->reset();
+      return ReadOutcome::kFailed;
     }
     if (read == 0) break;
-    if (contents->size() + read > kMaxJsonSize) {
-      ::CloseHandle(file);
-      return ReadOutcome::kTooLarge;
-    }
-    contents->append(buffer, read);
+    total += read;
   }
-  const DWORD error = ::GetLastError();
-  ::CloseHandle(file);
-  ::SetLastError(error);
-  return ok ? ReadOutcome::kRead : ReadOutcome::kFailed;
+  *size = total;
+  return ReadOutcome::kRead;
 }
 
 }  // namespace
@@ -63,11 +72,20 @@ JSONFileValueDeserializer::JSONFileValueDeserializer(
     const FilePath& json_file_path, int options)
     : json_file_path_(json_file_path), options_(options) {}
 
-int JSONFileValueDeserializer::ReadFileToString(std::string* contents) {
-  const ReadOutcome outcome = ReadWholeFile(json_file_path_, contents);
-  if (outcome == ReadOutcome::kRead) return 0;
-  if (outcome == ReadOutcome::kTooLarge) return kReadTooLarge;
-  const DWORD error = ::GetLastError();
+int JSONFileValueDeserializer::ReadFileToString(std::unique_ptr<char[]>* data,
+                                                size_t* size) {
+  DWORD error = ERROR_SUCCESS;
+  switch (ReadWholeFile(json_file_path_, data, size, &error)) {
+    case ReadOutcome::kRead:
+      return 0;
+    case ReadOutcome::kTooLarge:
+      return kReadTooLarge;
+    case ReadOutcome::kNoMemory:
+      // Not the parser's "too large": the file is within its limit.
+      return JSON_CANNOT_READ_FILE;
+    case ReadOutcome::kFailed:
+      break;
+  }
   if (error == ERROR_ACCESS_DENIED) return JSON_ACCESS_DENIED;
   if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
     return JSON_FILE_LOCKED;
@@ -77,8 +95,9 @@ int JSONFileValueDeserializer::ReadFileToString(std::string* contents) {
 
 std::unique_ptr<Value> JSONFileValueDeserializer::Deserialize(
     int* error_code, std::string* error_message) {
-  std::string contents;
-  const int read_error = ReadFileToString(&contents);
+  std::unique_ptr<char[]> contents;
+  size_t size = 0;
+  const int read_error = ReadFileToString(&contents, &size);
   if (read_error != 0) {
     int code = read_error;
     std::string message;
@@ -98,7 +117,8 @@ std::unique_ptr<Value> JSONFileValueDeserializer::Deserialize(
     if (error_message) *error_message = message;
     return nullptr;
   }
-  JSONStringValueDeserializer deserializer(contents, options_);
+  JSONStringValueDeserializer deserializer(
+      std::string_view(contents.get(), size), options_);
   return deserializer.Deserialize(error_code, error_message);
 }
 

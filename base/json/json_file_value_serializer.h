@@ -39,8 +39,10 @@ class JSONFileValueDeserializer {
  private:
   // Not one of the reported codes: the file is beyond what the parser takes.
   static constexpr int kReadTooLarge = -1;
-  // 0, one of ReadError, or kReadTooLarge.
-  int ReadFileToString(std::string* contents);
+  // 0 with the whole file in *data and its length in *size, one of
+  // ReadError (JSON_CANNOT_READ_FILE also when the memory for the file cannot
+  // be had), or kReadTooLarge.
+  int ReadFileToString(std::unique_ptr<char[]>* data, size_t* size);
 
   FilePath json_file_path_;
   int options_;

@@ -289,5 +289,58 @@ TEST_F(JSONFileTest, ReadFailuresAndParseFailures) {
   ::CloseHandle(exclusive);
 }
 
+// Files of gigabytes, zeros (holes) but for their ends, read in one
+// allocation of their size.
+TEST_F(JSONFileTest, LargeFiles) {
+  constexpr uint64_t kOneGiBAndOneByte = (1ull << 30) + 1;
+  const struct {
+    const char* name;
+    std::string head;
+    uint64_t size;
+    std::string tail;
+    int code;  // 0: parsed
+    std::string message;
+  } cases[] = {
+      // A buffer grown by doubling asked for more than the allocator serves
+      // from here on.
+      {"ZerosAreNoJson", "", kOneGiBAndOneByte, "", 1,
+       "Line: 1, column: 1, Unexpected token."},
+      {"ZerosInAComment", "{\"app_name\": \"app\"} /*", kOneGiBAndOneByte,
+       "*/", 0, ""},
+      // Beyond what the parser takes: refused without reading.
+      {"OverTheParsersLimit", "{}", 1ull << 31, "", 1,
+       "Line: 1, column: 1, Input string is too large (>2GB)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FilePath path = dir_.path().Append(L"large.json");
+    ASSERT_TRUE(testing_util::WriteSparseFile(path, c.head, c.size, c.tail));
+    int code = 0;
+    std::string message;
+    const auto value = Read(path, &code, &message);
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(message, c.message);
+    ASSERT_EQ(value != nullptr, c.code == 0);
+    if (value) {
+      EXPECT_EQ(*value->FindStringKey("app_name"), "app");
+    }
+  }
+}
+
+// Run by tests/address_space_limit_test.sh with the process's address space
+// limited below 2 GiB: a file within the parser's limit whose memory cannot
+// be had reads like an unreadable file instead of ending the process.
+TEST_F(JSONFileTest, NoMemoryForTheFileIsUnreadable) {
+  if (testing_util::GetEnv(L"STOVREL_ADDRESS_SPACE_LIMITED").empty())
+    GTEST_SKIP() << "needs tests/address_space_limit_test.sh";
+  const FilePath path = dir_.path().Append(L"large.json");
+  ASSERT_TRUE(testing_util::WriteSparseFile(path, "{}", (1ull << 31) - 1, ""));
+  int code = 0;
+  std::string message;
+  EXPECT_EQ(Read(path, &code, &message), nullptr);
+  EXPECT_EQ(code, 1001);
+  EXPECT_EQ(message, "Can't read file.");
+}
+
 }  // namespace
 }  // namespace base
