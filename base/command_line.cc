@@ -7,6 +7,7 @@
 
 #include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
+#include "base/win/scoped_handle.h"
 
 namespace base {
 namespace {
@@ -105,11 +106,10 @@ CommandLine CommandLine::FromString(const StringType& command_line) {
   const std::wstring text = TrimWhitespace(command_line);
   if (text.empty()) return cmd;
   int num_args = 0;
-  wchar_t** args = ::CommandLineToArgvW(text.c_str(), &num_args);
-  if (!args) return cmd;  // an empty command line rather than none
-  StringVector argv(args, args + num_args);
-  ::LocalFree(args);
-  cmd.InitFromArgv(argv);
+  const win::ScopedLocalAlloc<wchar_t**> args(
+      ::CommandLineToArgvW(text.c_str(), &num_args));
+  if (!args.is_valid()) return cmd;  // an empty command line rather than none
+  cmd.InitFromArgv(StringVector(args.get(), args.get() + num_args));
   return cmd;
 }
 

@@ -3,16 +3,17 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <utility>
 
 #include "base/files/file_path.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/synchronization/lock.h"
+#include "base/win/scoped_handle.h"
 
 namespace logging {
 namespace {
 
 uint32_t g_destinations = LOG_NONE;
-HANDLE g_log_file = INVALID_HANDLE_VALUE;
 LogMessageHandlerFunction g_handler = nullptr;
 
 base::Lock& LogLock() {
@@ -20,10 +21,16 @@ base::Lock& LogLock() {
   return lock;
 }
 
-HANDLE OpenForAppend(const std::wstring& path) {
-  return ::CreateFileW(path.c_str(), FILE_APPEND_DATA,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+// Never destroyed: lines logged while the process exits still find it.
+base::win::ScopedHandle& LogFile() {
+  static base::win::ScopedHandle* file = new base::win::ScopedHandle();
+  return *file;
+}
+
+base::win::ScopedHandle OpenForAppend(const std::wstring& path) {
+  return base::win::ScopedHandle(::CreateFileW(
+      path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 std::wstring DebugLogInCurrentDirectory() {
@@ -52,24 +59,24 @@ const char* BaseName(const char* file) {
 }  // namespace
 
 bool InitLogging(const LoggingSettings& settings) {
+  // A file of an earlier set-up is closed once the lock is released.
+  base::win::ScopedHandle old_file;
   base::AutoLock lock(LogLock());
-  if (g_log_file != INVALID_HANDLE_VALUE) {
-    ::CloseHandle(g_log_file);
-    g_log_file = INVALID_HANDLE_VALUE;
-  }
+  old_file = std::move(LogFile());
   g_destinations = settings.logging_dest;
   if (!(g_destinations & LOG_TO_FILE)) return true;
 
   std::wstring path = settings.log_file_path ? settings.log_file_path : L"";
   if (settings.delete_old == DELETE_OLD_LOG_FILE && !path.empty())
     ::DeleteFileW(path.c_str());
-  if (!path.empty()) g_log_file = OpenForAppend(path);
-  if (g_log_file == INVALID_HANDLE_VALUE)
-    g_log_file = OpenForAppend(DebugLogInCurrentDirectory());
-  if (g_log_file == INVALID_HANDLE_VALUE) {
+  base::win::ScopedHandle file;
+  if (!path.empty()) file = OpenForAppend(path);
+  if (!file.is_valid()) file = OpenForAppend(DebugLogInCurrentDirectory());
+  if (!file.is_valid()) {
     g_destinations &= ~LOG_TO_FILE;
     return false;
   }
+  LogFile() = std::move(file);
   return true;
 }
 
@@ -186,9 +193,9 @@ void LogMessage::Emit(const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
   }
-  if ((g_destinations & LOG_TO_FILE) && g_log_file != INVALID_HANDLE_VALUE) {
+  if ((g_destinations & LOG_TO_FILE) && LogFile().is_valid()) {
     DWORD written = 0;
-    ::WriteFile(g_log_file, line.data(), static_cast<DWORD>(line.size()),
+    ::WriteFile(LogFile().get(), line.data(), static_cast<DWORD>(line.size()),
                 &written, nullptr);
   }
 }

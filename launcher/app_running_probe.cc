@@ -8,8 +8,10 @@
 #include <string>
 
 #include "base/logging.h"
+#include "base/win/scoped_handle.h"
 #include "launcher/launcher.h"
 
+namespace launcher {
 namespace {
 
 // The application keeps this window while it runs, titled with the roaming
@@ -32,17 +34,20 @@ bool FindLockWindow(const std::wstring& app_name) {
 // differently cased name belongs to some other program.
 bool FindProcessByName(const std::wstring& main_name,
                        const std::wstring& tray_name) {
-  HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return false;
+  const base::win::ScopedHandle snapshot(
+      ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot.is_valid()) {
+    PLOG(ERROR) << "CreateToolhelp32Snapshot";
+    return false;
+  }
   bool found = false;
   PROCESSENTRY32W entry = {};
   entry.dwSize = sizeof(entry);
-  for (BOOL more = ::Process32FirstW(snapshot, &entry); more && !found;
-       more = ::Process32NextW(snapshot, &entry)) {
+  for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more && !found;
+       more = ::Process32NextW(snapshot.get(), &entry)) {
     const std::wstring exe_file = entry.szExeFile;
     found = exe_file == main_name || exe_file == tray_name;
   }
-  ::CloseHandle(snapshot);
   return found;
 }
 
@@ -58,3 +63,5 @@ bool Launcher::IsAppRunning() {
   LOG(INFO) << "Check process by name, result is: " << running;
   return running;
 }
+
+}  // namespace launcher

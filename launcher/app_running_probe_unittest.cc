@@ -14,6 +14,7 @@
 #include "launcher/launcher.h"
 #include "testing/test_util.h"
 
+namespace launcher {
 namespace {
 
 using testing_util::BinDir;
@@ -218,3 +219,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+}  // namespace launcher

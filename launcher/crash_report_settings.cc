@@ -3,6 +3,8 @@
 #include "base/files/plain_file_name.h"
 #include "base/win/registry.h"
 
+namespace launcher {
+
 std::wstring ReadDisplayVersion(int32_t rootkey, const std::wstring& subkey) {
   std::wstring version;
   base::win::RegKey key;
@@ -20,3 +22,5 @@ base::FilePath CrashReporterDirFor(const base::FilePath& exe_dir,
   return exe_dir.Append(base::IsPlainFileName(version) ? version : L"")
       .Append(L"tray\\");
 }
+
+}  // namespace launcher

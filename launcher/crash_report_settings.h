@@ -6,6 +6,8 @@
 
 #include "base/files/file_path.h"
 
+namespace launcher {
+
 // The application's "DisplayVersion" from its uninstall key: under
 // HKEY_CURRENT_USER when rootkey is 0, HKEY_LOCAL_MACHINE otherwise. Empty
 // when the key or a string value of it cannot be read.
@@ -19,5 +21,7 @@ std::wstring ReadDisplayVersion(int32_t rootkey, const std::wstring& subkey);
 // outside the installation.
 base::FilePath CrashReporterDirFor(const base::FilePath& exe_dir,
                                    const std::wstring& version);
+
+}  // namespace launcher
 
 #endif  // LAUNCHER_CRASH_REPORT_SETTINGS_H_

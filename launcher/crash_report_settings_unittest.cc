@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+namespace launcher {
 namespace {
 
 // The same subkey under both roots, with a different version in each.
@@ -89,3 +90,4 @@ TEST(CrashReporterDirTest, VersionFolderThenTrayWithBackslash) {
 }
 
 }  // namespace
+}  // namespace launcher

@@ -4,20 +4,29 @@
 
 #include <shellapi.h>
 
+#include "base/logging.h"
+#include "base/win/scoped_hook.h"
 #include "launcher/launcher_constants.h"
+
+namespace launcher {
 
 void ShowErrorDialog(const std::wstring& message) {
   const std::wstring text = launcher_constants::GetMsgErrorHint() + message +
                             L"\n" + launcher_constants::GetMsgDownloadHint();
 
-  // MessageBoxW offers no way to name its buttons; the hook renames them as
-  // the box is activated. Bound to this thread only.
-  HHOOK hook = ::SetWindowsHookExW(WH_CBT, ErrorDialogHookProc, nullptr,
-                                   ::GetCurrentThreadId());
-  const int choice = ::MessageBoxW(::GetDesktopWindow(), text.c_str(),
-                                   launcher_constants::GetMsgTitle().c_str(),
-                                   MB_ICONWARNING | MB_OKCANCEL);
-  if (hook) ::UnhookWindowsHookEx(hook);
+  int choice = IDCANCEL;
+  {
+    // MessageBoxW offers no way to name its buttons; the hook renames them
+    // as the box is activated. Bound to this thread, and to the box: it is
+    // removed as soon as the box has closed. Without it the box shows the
+    // system's captions.
+    const base::win::ScopedWindowsHook hook(::SetWindowsHookExW(
+        WH_CBT, ErrorDialogHookProc, nullptr, ::GetCurrentThreadId()));
+    if (!hook.is_valid()) PLOG(ERROR) << "SetWindowsHookExW";
+    choice = ::MessageBoxW(::GetDesktopWindow(), text.c_str(),
+                           launcher_constants::GetMsgTitle().c_str(),
+                           MB_ICONWARNING | MB_OKCANCEL);
+  }
 
   if (choice == IDOK) {
     // The page is handed over as stored; the shell reads it in the ANSI code
@@ -39,3 +48,5 @@ LRESULT CALLBACK ErrorDialogHookProc(int code, WPARAM wparam, LPARAM lparam) {
   }
   return 0;
 }
+
+}  // namespace launcher

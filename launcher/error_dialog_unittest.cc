@@ -11,6 +11,7 @@
 #include "testing/tag_stamper.h"
 #include "testing/test_util.h"
 
+namespace launcher {
 namespace {
 
 using testing_util::AppendTag;
@@ -259,3 +260,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+}  // namespace launcher

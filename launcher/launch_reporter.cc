@@ -10,6 +10,7 @@
 #include "launcher/launch_state.h"
 #include "launcher/launcher_constants.h"
 
+namespace launcher {
 namespace {
 
 const char kLaunchCompleteEvent[] = "shell_launcher_launch_complete";
@@ -65,3 +66,5 @@ void ReportLaunchComplete(const std::unique_ptr<QmrReporter>& holder,
 void DestroyLaunchReporter(std::unique_ptr<QmrReporter>& holder) {
   holder.reset();
 }
+
+}  // namespace launcher

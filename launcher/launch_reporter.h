@@ -6,6 +6,8 @@
 
 #include "data_reporter/qmr_reporter.h"
 
+namespace launcher {
+
 struct LaunchState;
 
 // The launch-complete event. The launcher calls the three together, in this
@@ -17,5 +19,7 @@ void ReportLaunchComplete(const std::unique_ptr<QmrReporter>& holder,
                           const LaunchState& state);
 // Destroys the reporter, if any, and leaves holder empty.
 void DestroyLaunchReporter(std::unique_ptr<QmrReporter>& holder);
+
+}  // namespace launcher
 
 #endif  // LAUNCHER_LAUNCH_REPORTER_H_

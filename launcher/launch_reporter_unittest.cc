@@ -18,6 +18,7 @@
 #include "launcher/launcher_constants.h"
 #include "testing/event_server.h"
 
+namespace launcher {
 namespace {
 
 using device_identity::FakeSystem;
@@ -218,3 +219,4 @@ TEST_F(LaunchReporterTest, DeviceIdTextAndTheEventWithoutOne) {
 }
 
 }  // namespace
+}  // namespace launcher

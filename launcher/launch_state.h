@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace launcher {
+
 // Result codes that a run records in LaunchState::error_codes.
 enum LaunchErrorCode : int32_t {
   kConfigParseError = 1,          // "launcher_config.json" is not valid JSON
@@ -38,5 +40,7 @@ struct LaunchState {
   std::vector<uint32_t> win_error_codes;
   std::vector<int32_t> h_result_codes;
 };
+
+}  // namespace launcher
 
 #endif  // LAUNCHER_LAUNCH_STATE_H_

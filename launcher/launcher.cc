@@ -17,11 +17,14 @@
 #include "base/process/launch.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/values.h"
+#include "base/win/scoped_com.h"
+#include "base/win/scoped_handle.h"
 #include "crash_handler/crash_handler.h"
 #include "elevation_service/elevation_service_client.h"
 #include "launcher/error_dialog.h"
 #include "launcher/launch_reporter.h"
 
+namespace launcher {
 namespace {
 
 constexpr wchar_t kConfigFileName[] = L"launcher_config.json";
@@ -67,13 +70,16 @@ void Launcher::Run() {
     // Local object namespace on purpose: one launcher per application name
     // in the user's session. The handle stays open until the process ends.
     const std::wstring mutex_name = kMutexPrefix + config.app_name;
-    HANDLE mutex = ::CreateMutexW(nullptr, FALSE, mutex_name.c_str());
-    if (mutex && ::GetLastError() == ERROR_ALREADY_EXISTS) {
-      ::CloseHandle(mutex);
+    base::win::ScopedHandle mutex(
+        ::CreateMutexW(nullptr, FALSE, mutex_name.c_str()));
+    if (mutex.is_valid() && ::GetLastError() == ERROR_ALREADY_EXISTS) {
+      mutex.reset();
       LOG(ERROR) << "Launcher is running!";
       return;
     }
-    // Without a mutex (creation failed) the run goes on unguarded.
+    // Held until the process ends, so it is never closed. Without a mutex
+    // (creation failed) the run goes on unguarded.
+    static_cast<void>(mutex.release());
 
     state.need_update = config.need_update;
     if (config.need_update && !IsAppRunning()) {
@@ -81,9 +87,8 @@ void Launcher::Run() {
       // The elevation service is reached over COM from this thread. The
       // result is not examined: a failed initialisation shows up as a failed
       // elevated run.
-      ::CoInitialize(nullptr);
+      const base::win::ScopedCOMInitializer com;
       RunUpdate();
-      ::CoUninitialize();
       return;  // RunUpdate has sent the event.
     }
 
@@ -214,16 +219,13 @@ bool Launcher::StartExecutable(const base::FilePath& exe,
   base::LaunchOptions options;
   options.current_directory = working_dir;
   LOG(INFO) << "Starting " << exe;
-  base::Process process = base::LaunchProcess(child, options);
-  if (process.IsValid()) {
-    // The application runs on by itself; the launcher never waits for it.
-    process.Close();
-    return true;
-  }
-  const DWORD win_error = ::GetLastError();
+  DWORD win_error = ERROR_SUCCESS;
+  // The application runs on by itself; the launcher never waits for it, and
+  // its handle goes at once.
+  if (base::LaunchProcess(child, options, &win_error).IsValid()) return true;
   state.win_error_codes.push_back(win_error);
   state.error_codes.push_back(start_failed_code);
-  LOG(ERROR) << "Failed to start " << exe << ", error " << win_error;
+  ELOG(ERROR, win_error) << "Failed to start " << exe;
 
   // The dialog is for a user who opened the application: not in auto-run
   // mode and not for the new version of a switch, which falls back anyway.
@@ -324,9 +326,8 @@ bool Launcher::RunInstaller(const base::CommandLine& command_line,
 
   base::LaunchOptions options;
   options.current_directory = config.installer_path.DirName();
-  base::Process started = base::LaunchProcess(command_line, options);
-  const DWORD win_error = ::GetLastError();
-  *process = std::move(started);
+  DWORD win_error = ERROR_SUCCESS;
+  *process = base::LaunchProcess(command_line, options, &win_error);
   if (process->IsValid()) return true;
   if (records) {
     state.win_error_codes.push_back(win_error);
@@ -340,3 +341,5 @@ bool Launcher::LaunchCurrentVersion() {
   return auto_run ? LaunchTray(version_dir, false)
                   : LaunchMain(version_dir, false);
 }
+
+}  // namespace launcher

@@ -9,6 +9,8 @@
 #include "base/process/process.h"
 #include "launcher/launch_state.h"
 
+namespace launcher {
+
 // What "launcher_config.json" beside the launcher says.
 struct LauncherConfig {
   std::wstring app_name;
@@ -73,5 +75,7 @@ class Launcher {
                        const base::FilePath& working_dir, bool is_update,
                        int32_t start_failed_code, int32_t not_found_code);
 };
+
+}  // namespace launcher
 
 #endif  // LAUNCHER_LAUNCHER_H_

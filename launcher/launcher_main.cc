@@ -13,6 +13,7 @@
 #include "launcher/launcher_constants.h"
 #include "process_support/command_line_init.h"
 
+namespace launcher {
 namespace {
 
 // With "enable_log" every line goes to a log file beside the executable, the
@@ -62,21 +63,22 @@ void InitCrashHandling() {
 }
 
 }  // namespace
+}  // namespace launcher
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   InitCommandLine();
-  SetUpLogging();
+  launcher::SetUpLogging();
   // Before anything reads a constant, and after logging so that its lines
   // reach the log file.
   launcher_constants::InitLaunchConstants();
-  if (launcher_constants::GetReportCrash()) InitCrashHandling();
+  if (launcher_constants::GetReportCrash()) launcher::InitCrashHandling();
 
   // Also for an empty id; a failure only affects taskbar grouping.
   ::SetCurrentProcessExplicitAppUserModelID(
       launcher_constants::GetAumid().c_str());
 
-  Launcher launcher;
-  launcher.Run();
+  launcher::Launcher run;
+  run.Run();
   // Started applications run on; the exit code never reflects the run.
   return 0;
 }

@@ -17,6 +17,7 @@
 #include "testing/message_box_watcher.h"
 #include "testing/test_util.h"
 
+namespace launcher {
 namespace {
 
 using testing_util::BinDir;
@@ -533,3 +534,4 @@ TEST_F(LauncherTest, RunUpdateRecordsEachStepInOrder) {
 }
 
 }  // namespace
+}  // namespace launcher

@@ -8,6 +8,6 @@
 
 int wmain(int argc, wchar_t** argv) {
   launcher_constants::InitLaunchConstants();
-  ShowErrorDialog(argc > 1 ? argv[1] : L"");
+  launcher::ShowErrorDialog(argc > 1 ? argv[1] : L"");
   return 0;
 }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cwchar>
 
+#include "base/win/scoped_handle.h"
+
 namespace base {
 namespace {
 
@@ -59,12 +61,12 @@ bool CreateTemporaryFile(FilePath* path) {
     const std::wstring uuid = RandomUuidText();
     if (uuid.empty()) continue;
     const FilePath candidate = dir.Append(uuid + L".tmp");
-    // CREATE_NEW never takes over a file that is there already.
-    HANDLE file = ::CreateFileW(candidate.value().c_str(),
-                                GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) continue;
-    ::CloseHandle(file);
+    // CREATE_NEW never takes over a file that is there already. The file
+    // is only made here, and closed again at once.
+    const win::ScopedHandle file(::CreateFileW(
+        candidate.value().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.is_valid()) continue;
 
     wchar_t long_path[MAX_PATH + 1];
     const DWORD len = ::GetLongPathNameW(candidate.value().c_str(), long_path,

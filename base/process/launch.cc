@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/win/scoped_handle.h"
+
 namespace base {
 namespace {
 
@@ -25,14 +27,18 @@ bool CanBeProgramName(std::wstring_view name) {
 
 }  // namespace
 
-Process LaunchProcess(const CommandLine& cmdline, const LaunchOptions& options) {
+Process LaunchProcess(const CommandLine& cmdline, const LaunchOptions& options,
+                      DWORD* error) {
+  DWORD ignored = ERROR_SUCCESS;
+  if (!error) error = &ignored;
+  *error = ERROR_SUCCESS;
   const std::wstring program = cmdline.GetProgram().value();
   if (!CanBeProgramName(program)) {
-    ::SetLastError(ERROR_INVALID_NAME);
+    *error = ERROR_INVALID_NAME;
+    ::SetLastError(*error);
     return Process();
   }
   PROCESS_INFORMATION info = {};
-  DWORD error = ERROR_SUCCESS;
   {
     // CreateProcessW may write into the command line buffer.
     const std::wstring text = cmdline.GetCommandLineString();
@@ -49,18 +55,19 @@ Process LaunchProcess(const CommandLine& cmdline, const LaunchOptions& options) 
     if (!::CreateProcessW(program.c_str(), buffer.data(), nullptr, nullptr,
                           options.inherit_handles ? TRUE : FALSE, 0, nullptr,
                           directory, &startup, &info)) {
-      error = ::GetLastError();
+      *error = ::GetLastError();
     }
   }
-  if (error != ERROR_SUCCESS || !info.hProcess) {
-    // Freeing the buffers may have touched the thread's last error; callers
-    // read it right after a failed start.
-    ::SetLastError(error);
+  if (*error != ERROR_SUCCESS) {
+    // Freeing the buffers may have touched the thread's last error; it is
+    // left as the failed start made it, for callers that read it there.
+    ::SetLastError(*error);
     return Process();
   }
-  ::CloseHandle(info.hThread);
-  if (options.wait) ::WaitForSingleObject(info.hProcess, INFINITE);
-  return Process(info.hProcess);
+  const win::ScopedHandle thread(info.hThread);
+  Process process(info.hProcess);
+  if (options.wait) ::WaitForSingleObject(process.Handle(), INFINITE);
+  return process;
 }
 
 }  // namespace base

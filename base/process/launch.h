@@ -21,8 +21,11 @@ struct LaunchOptions {
 // cmdline.GetCommandLineString() as its command line. A program whose name
 // no file can have (a double quote, <, >, |, *, ?, a control character) is
 // refused with ERROR_INVALID_NAME. On failure the returned Process is not
-// valid and GetLastError() still holds the reason.
-Process LaunchProcess(const CommandLine& cmdline, const LaunchOptions& options);
+// valid and *error (when given) holds the Windows error of the failed start;
+// on success it is ERROR_SUCCESS. The thread's last error is left as the
+// failed start made it, too.
+Process LaunchProcess(const CommandLine& cmdline, const LaunchOptions& options,
+                      DWORD* error = nullptr);
 
 }  // namespace base
 

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "base/win/scoped_handle.h"
+
 namespace base {
 
 // Owns a process handle (or none) and closes it on destruction. Move-only.
@@ -10,27 +12,24 @@ class Process {
  public:
   Process() = default;
   // Takes ownership of handle; null and INVALID_HANDLE_VALUE mean none.
-  explicit Process(HANDLE handle);
-  Process(Process&& other) noexcept;
-  Process& operator=(Process&& other) noexcept;
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
-  ~Process();
+  explicit Process(HANDLE handle) : handle_(handle) {}
+  Process(Process&& other) noexcept = default;
+  Process& operator=(Process&& other) noexcept = default;
 
   // OpenProcess without handle inheritance. On failure the result is not
   // valid and GetLastError() still holds OpenProcess's error.
   static Process OpenWithAccess(DWORD pid, DWORD access);
 
-  bool IsValid() const { return handle_ != nullptr; }
-  HANDLE Handle() const { return handle_; }
+  bool IsValid() const { return handle_.is_valid(); }
+  HANDLE Handle() const { return IsValid() ? handle_.get() : nullptr; }
   // Closes the handle; the process itself runs on.
-  void Close();
+  void Close() { handle_.reset(); }
   // Waits without a time limit. False when there is no process or the wait
   // or the exit code lookup failed; exit_code may be null.
   bool WaitForExit(int* exit_code) const;
 
  private:
-  HANDLE handle_ = nullptr;
+  win::ScopedHandle handle_;
 };
 
 }  // namespace base

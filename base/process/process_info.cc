@@ -2,19 +2,26 @@
 
 #include <windows.h>
 
+#include "base/logging.h"
+#include "base/win/scoped_handle.h"
+
 namespace base {
 
 bool IsCurrentProcessElevated() {
-  HANDLE token = nullptr;
-  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
+  win::ScopedHandle token;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY,
+                          token.receive())) {
+    PLOG(ERROR) << "OpenProcessToken";
     return false;
   }
   TOKEN_ELEVATION elevation = {};
   DWORD size = 0;
-  const BOOL ok = ::GetTokenInformation(token, TokenElevation, &elevation,
-                                        sizeof(elevation), &size);
-  ::CloseHandle(token);
-  return ok && elevation.TokenIsElevated != 0;
+  if (!::GetTokenInformation(token.get(), TokenElevation, &elevation,
+                             sizeof(elevation), &size)) {
+    PLOG(ERROR) << "GetTokenInformation";
+    return false;
+  }
+  return elevation.TokenIsElevated != 0;
 }
 
 }  // namespace base
