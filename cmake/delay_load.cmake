@@ -16,10 +16,11 @@
 # cannot be found is logged and ends in the delay-load exception rather than
 # in a call through an empty pointer.
 #
-# dlltool's stub that runs the delay-load helper keeps the four integer
-# argument registers but not the floating-point ones: a DLL whose functions
-# take float or double arguments (oleaut32's VarXxxFromR8, for one) must not
-# be called through it with such a function. The launcher's calls take none.
+# dlltool's stub that runs the delay-load helper on a first call keeps the
+# four integer argument registers but not the floating-point ones, which the
+# helper may overwrite: a function that takes float or double arguments
+# (oleaut32's VarBstrFromR8, for one) must not be called through a
+# delay-import library made here. The launcher calls none.
 
 set(STOVREL_DELAY_LOAD_DIR ${CMAKE_BINARY_DIR}/delay_load)
 

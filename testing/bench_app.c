@@ -22,15 +22,16 @@ void BenchAppEntry(void) {
   while (*suffix) g_path[length++] = *suffix++;
   g_path[length] = L'\0';
 
-  HANDLE file = CreateFileW(g_path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0,
-                            NULL);
+  HANDLE file =
+      CreateFileW(g_path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
   if (file == INVALID_HANDLE_VALUE) ExitProcess(2);
   DWORD written = 0;
   const BOOL ok = WriteFile(file, &record, sizeof(record), &written, NULL);
   CloseHandle(file);
   if (!ok || written != sizeof(record)) ExitProcess(3);
 
-  HANDLE started = OpenEventW(EVENT_MODIFY_STATE, FALSE, BENCH_APP_STARTED_EVENT);
+  HANDLE started =
+      OpenEventW(EVENT_MODIFY_STATE, FALSE, BENCH_APP_STARTED_EVENT);
   if (!started) ExitProcess(4);
   SetEvent(started);
   CloseHandle(started);

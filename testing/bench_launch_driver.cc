@@ -26,6 +26,7 @@
 // prints the program's size and the DLLs it loads at start and on first use,
 // each checked against the system folder.
 #include <windows.h>
+// After windows.h, which it needs.
 #include <psapi.h>
 
 #include <algorithm>
@@ -36,11 +37,16 @@
 #include <utility>
 #include <vector>
 
+#include "base/process/process.h"
 #include "testing/bench_minimal.h"
 #include "testing/event_server.h"
 #include "testing/pe_imports.h"
+#include "testing/scoped_handle.h"
 
 namespace {
+
+using testing_util::ScopedHandle;
+using testing_util::TakeHandle;
 
 constexpr DWORD kStartTimeoutMs = 15000;
 constexpr DWORD kRunTimeoutMs = 120000;
@@ -68,13 +74,13 @@ double TicksToMs(LONGLONG ticks) {
 }
 
 bool ReadRecord(const std::wstring& path, BenchAppRecord* record) {
-  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  const ScopedHandle file =
+      TakeHandle(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                               nullptr, OPEN_EXISTING, 0, nullptr));
   DWORD read = 0;
-  const BOOL ok = ::ReadFile(file, record, sizeof(*record), &read, nullptr);
-  ::CloseHandle(file);
-  return ok && read == sizeof(*record);
+  return file &&
+         ::ReadFile(file.get(), record, sizeof(*record), &read, nullptr) &&
+         read == sizeof(*record);
 }
 
 SIZE_T PeakWorkingSet(HANDLE process) {
@@ -105,28 +111,30 @@ Run RunOnce(const Contender& contender, const std::wstring& record_path,
                 ::GetLastError());
     return run;
   }
-  ::CloseHandle(info.hThread);
+  const ScopedHandle thread(info.hThread);
+  const base::Process program(info.hProcess);
 
   DWORD waited;
   if (watch_memory) {
     const ULONGLONG deadline = ::GetTickCount64() + kRunTimeoutMs;
-    while ((waited = ::WaitForSingleObject(info.hProcess, 1)) == WAIT_TIMEOUT &&
+    while ((waited = ::WaitForSingleObject(program.Handle(), 1)) ==
+               WAIT_TIMEOUT &&
            ::GetTickCount64() < deadline) {
-      run.peak_bytes = std::max(run.peak_bytes, PeakWorkingSet(info.hProcess));
+      run.peak_bytes =
+          std::max(run.peak_bytes, PeakWorkingSet(program.Handle()));
     }
-    run.peak_bytes = std::max(run.peak_bytes, PeakWorkingSet(info.hProcess));
+    run.peak_bytes = std::max(run.peak_bytes, PeakWorkingSet(program.Handle()));
   } else {
-    waited = ::WaitForSingleObject(info.hProcess, kRunTimeoutMs);
+    waited = ::WaitForSingleObject(program.Handle(), kRunTimeoutMs);
   }
   LARGE_INTEGER after;
   ::QueryPerformanceCounter(&after);
   if (waited != WAIT_OBJECT_0) {
     std::printf("%s did not end within %lu ms\n", contender.name,
                 kRunTimeoutMs);
-    ::TerminateProcess(info.hProcess, 1);
+    ::TerminateProcess(program.Handle(), 1);
+    return run;
   }
-  ::CloseHandle(info.hProcess);
-  if (waited != WAIT_OBJECT_0) return run;
 
   BenchAppRecord record = {};
   if (::WaitForSingleObject(app_started, kStartTimeoutMs) != WAIT_OBJECT_0 ||
@@ -136,10 +144,9 @@ Run RunOnce(const Contender& contender, const std::wstring& record_path,
   }
   // The application ends right after its record; the next run must not
   // overlap its exit.
-  if (HANDLE app = ::OpenProcess(SYNCHRONIZE, FALSE, record.process_id)) {
-    ::WaitForSingleObject(app, kStartTimeoutMs);
-    ::CloseHandle(app);
-  }
+  const base::Process app =
+      base::Process::OpenWithAccess(record.process_id, SYNCHRONIZE);
+  if (app.IsValid()) ::WaitForSingleObject(app.Handle(), kStartTimeoutMs);
   run.ok = true;
   run.start_ms = TicksToMs(record.counter - before.QuadPart);
   run.whole_ms = TicksToMs(after.QuadPart - before.QuadPart);
@@ -166,8 +173,8 @@ std::wstring Quoted(const wchar_t* text) {
 }
 
 void PrintTarget(const char* what, double value, double target) {
-  std::printf("  %-52s %6.2f  (target at most %.1f: %s)\n", what, value,
-              target, value <= target ? "met" : "NOT met");
+  std::printf("  %-52s %6.2f  (target at most %.1f: %s)\n", what, value, target,
+              value <= target ? "met" : "NOT met");
 }
 
 int PrintImports(const wchar_t* path) {
@@ -243,8 +250,8 @@ int wmain(int argc, wchar_t** argv) {
   }
   const size_t n = contenders.size();
 
-  HANDLE app_started =
-      ::CreateEventW(nullptr, TRUE, FALSE, BENCH_APP_STARTED_EVENT);
+  const ScopedHandle app_started(
+      ::CreateEventW(nullptr, TRUE, FALSE, BENCH_APP_STARTED_EVENT));
   if (!app_started) {
     std::printf("cannot create the start event: error %lu\n", ::GetLastError());
     return 1;
@@ -261,7 +268,7 @@ int wmain(int argc, wchar_t** argv) {
 
   // One unmeasured start of each, so that all find their files cached.
   for (const Contender& contender : contenders) {
-    if (!RunOnce(contender, record_path, app_started, false).ok) return 1;
+    if (!RunOnce(contender, record_path, app_started.get(), false).ok) return 1;
   }
 
   std::printf("Time to the application's start, in ms, by round:\n");
@@ -274,7 +281,8 @@ int wmain(int argc, wchar_t** argv) {
     // Rotate who goes first, so that drift favours none.
     for (size_t j = 0; j < n; ++j) {
       const size_t k = (static_cast<size_t>(i) + j) % n;
-      const Run run = RunOnce(contenders[k], record_path, app_started, false);
+      const Run run =
+          RunOnce(contenders[k], record_path, app_started.get(), false);
       if (!run.ok) return 1;
       contenders[k].start_ms.push_back(run.start_ms);
       contenders[k].whole_ms.push_back(run.whole_ms);
@@ -288,14 +296,14 @@ int wmain(int argc, wchar_t** argv) {
   for (int i = 0; i < memory_rounds; ++i) {
     for (size_t j = 0; j < n; ++j) {
       const size_t k = (static_cast<size_t>(i) + j) % n;
-      const Run run = RunOnce(contenders[k], record_path, app_started, true);
+      const Run run =
+          RunOnce(contenders[k], record_path, app_started.get(), true);
       if (!run.ok) return 1;
       contenders[k].peak_mib.push_back(static_cast<double>(run.peak_bytes) /
                                        (1024.0 * 1024.0));
     }
   }
   if (event_server) event_server->Stop();
-  ::CloseHandle(app_started);
 
   const double bare = Median(contenders[0].start_ms);
   const double floor = Median(contenders[1].start_ms);

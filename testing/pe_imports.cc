@@ -1,6 +1,7 @@
 #include "testing/pe_imports.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
 #include <delayimp.h>
 
 #include <algorithm>
@@ -136,7 +137,8 @@ std::vector<std::string> DelayLoaded(const PeFile& pe) {
   std::vector<std::string> names;
   // dlltool aligns its descriptors to 16 bytes.
   for (const IMAGE_SECTION_HEADER& section : pe.sections()) {
-    for (DWORD within = 0; within + sizeof(ImgDelayDescr) <= section.SizeOfRawData;
+    for (DWORD within = 0;
+         within + sizeof(ImgDelayDescr) <= section.SizeOfRawData;
          within += 16) {
       ImgDelayDescr d;
       if (pe.Read(section.PointerToRawData + within, &d) &&
@@ -167,8 +169,8 @@ bool IsSystemDll(const std::string& name) {
   wchar_t folder[MAX_PATH];
   const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return false;
-  const base::FilePath path =
-      base::FilePath(std::wstring(folder, length)).Append(base::UTF8ToWide(name));
+  const base::FilePath path = base::FilePath(std::wstring(folder, length))
+                                  .Append(base::UTF8ToWide(name));
   return ::GetFileAttributesW(path.value().c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 

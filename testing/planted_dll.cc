@@ -5,14 +5,16 @@
 
 #include <string>
 
+#include "testing/scoped_handle.h"
+
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason != DLL_PROCESS_ATTACH) return TRUE;
   wchar_t path[MAX_PATH];
   const DWORD length = ::GetModuleFileNameW(instance, path, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return TRUE;
   const std::wstring marker = std::wstring(path, length) + L".loaded";
-  HANDLE file = ::CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr,
-                              CREATE_ALWAYS, 0, nullptr);
-  if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+  // Created and closed at once: only its existence counts.
+  testing_util::TakeHandle(::CreateFileW(marker.c_str(), GENERIC_WRITE, 0,
+                                         nullptr, CREATE_ALWAYS, 0, nullptr));
   return TRUE;
 }

@@ -44,7 +44,7 @@ TEST(LauncherDllTest, LoadsAtStartOnlyWhatItsStartCalls) {
     // Splitting the command line and the AppUserModelID need shell32;
     // everything else before the start is kernel32 and the C runtime.
     EXPECT_EQ(at_start, (std::set<std::string>{"kernel32.dll", "msvcrt.dll",
-                                                "shell32.dll"}));
+                                               "shell32.dll"}));
     EXPECT_FALSE(imports.delay_loaded.empty());
     for (const std::string& dll : imports.delay_loaded) {
       EXPECT_EQ(at_start.count(Lower(dll)), 0u) << dll;
@@ -73,11 +73,10 @@ class ScopedDllOverride {
                     const wchar_t* load_order)
       : key_(L"Software\\Wine\\AppDefaults\\" + program) {
     const std::wstring overrides = key_ + L"\\DllOverrides";
-    ok_ = ::RegSetKeyValueW(HKEY_CURRENT_USER, overrides.c_str(), dll, REG_SZ,
-                            load_order,
-                            static_cast<DWORD>((std::wcslen(load_order) + 1) *
-                                               sizeof(wchar_t))) ==
-          ERROR_SUCCESS;
+    ok_ = ::RegSetKeyValueW(
+              HKEY_CURRENT_USER, overrides.c_str(), dll, REG_SZ, load_order,
+              static_cast<DWORD>((std::wcslen(load_order) + 1) *
+                                 sizeof(wchar_t))) == ERROR_SUCCESS;
   }
   ~ScopedDllOverride() { ::RegDeleteTreeW(HKEY_CURRENT_USER, key_.c_str()); }
   ScopedDllOverride(const ScopedDllOverride&) = delete;
@@ -209,9 +208,9 @@ TEST_F(LauncherDllRunTest, NeverTakesASystemDllFromItsOwnFolder) {
   ASSERT_TRUE(result.started);
   EXPECT_EQ(result.exit_code, 0u) << std::hex << result.exit_code;
   EXPECT_TRUE(AppStarted());
-  EXPECT_EQ(::GetFileAttributesW(
-                dir_.Append(L"winhttp.dll.loaded").value().c_str()),
-            INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(
+      ::GetFileAttributesW(dir_.Append(L"winhttp.dll.loaded").value().c_str()),
+      INVALID_FILE_ATTRIBUTES);
   // WinHTTP was loaded, from the system folder: its request was ready to go
   // (to where nothing listens).
   EXPECT_NE(Log().find("Request data: "), std::string::npos) << Log();

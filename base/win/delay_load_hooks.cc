@@ -8,6 +8,7 @@
 // other fault and reaches the crash handler where one is installed. Nothing
 // is ever called through an empty pointer.
 #include <windows.h>
+// After windows.h, which it needs.
 #include <delayimp.h>
 
 #include "base/logging.h"
@@ -28,6 +29,7 @@ void RaiseLoadFailure(PDelayLoadInfo info) {
   const ULONG_PTR argument = reinterpret_cast<ULONG_PTR>(info);
   ::RaiseException(VcppException(ERROR_SEVERITY_ERROR, ERROR_MOD_NOT_FOUND),
                    EXCEPTION_NONCONTINUABLE, 1, &argument);
+  // Not reached: nothing returns from a non-continuable exception.
   ::TerminateProcess(::GetCurrentProcess(),
                      VcppException(ERROR_SEVERITY_ERROR, ERROR_MOD_NOT_FOUND));
 }
@@ -50,7 +52,8 @@ FARPROC WINAPI NotifyHook(unsigned notification, PDelayLoadInfo info) {
 FARPROC WINAPI FailureHook(unsigned notification, PDelayLoadInfo info) {
   if (notification == dliFailGetProc) {
     LOG(ERROR) << "Cannot find "
-               << (info->dlp.fImportByName ? info->dlp.szProcName : "a function")
+               << (info->dlp.fImportByName ? info->dlp.szProcName
+                                           : "a function")
                << " in " << info->szDll << ", error " << info->dwLastError;
   }
   return nullptr;
