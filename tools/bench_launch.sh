@@ -1,65 +1,134 @@
 #!/usr/bin/env bash
-# Launch benchmark (not a test): how long the launcher takes from its own start
-# to the application's start, against a program that only calls CreateProcess
-# on the same application; plus the launcher's size and the DLLs it imports.
+# Launch benchmark (not a test): how long after its own start the launcher
+# has the application running, against the least a launcher can do, and how
+# much memory it takes; plus the launcher's size and the DLLs it imports.
 #
-# All run from one installation folder, interleaved, under one Wine server:
-#   launcher:  stovrel_launcher.exe (tagged), launcher_config.json
-#              {"app_name":"app","cur_path":"1.0.0"}, 1.0.0\app.exe
-#   baseline:  bench_create_process.exe 1.0.0\app.exe
-#   and, to show what part of the difference is only the loading of the two
-#   system DLLs that the launcher needs beyond the baseline, the same
-#   baseline importing shell32 and user32.
-# The application records the performance counter as its first act; the
-# driver reads the counter just before it starts the launcher or the
-# baseline. Each round runs all three in rotating order; medians over the
-# rounds are compared.
+# Four programs, each starting the same application, in interleaved rounds
+# under one Wine server (testing/bench_launch_driver.cc does the timing):
+#   bare      a minimal C GUI program (no C runtime) that only calls
+#             CreateProcessW on the application
+#   floor     bare plus the two shell32 calls every launcher run makes first:
+#             CommandLineToArgvW and SetCurrentProcessExplicitAppUserModelID
+#   launcher  stovrel_launcher.exe as installed: tagged, beside
+#             launcher_config.json {"app_name":"app","cur_path":"1.0.0"},
+#             with the application's uninstall key in the registry; once with
+#             crash reporting off and once on
+# The application (1.0.0\app.exe) is a minimal C GUI program that reads the
+# performance counter as its first act. A start is timed from just before the
+# driver creates the program's process to that first act.
 #
-# Usage: tools/bench_launch.sh [rounds]   (default 30; BUILD_DIR as for the tests)
+# The launcher's event: run as root (port 443), the launcher is the build that
+# posts to localhost and a local HTTPS stand-in of the event-collection
+# service answers, so each run makes a real HTTPS post; otherwise, or with
+# BENCH_EVENT_SERVER=0, the launcher is the build that posts to 127.0.0.2,
+# where nothing listens (the post fails at once, so the TLS stack is never
+# loaded), and the output says so. On a shared machine run it in a network
+# namespace of its own, as the tests are run.
+#
+# Every start under Wine is a run of request-answer trips between the
+# program and the Wine server, so on a machine whose idle CPUs wake slowly (a
+# virtual machine, a shared one) the spread of starts across all CPUs is
+# wide. BENCH_CPUS (a taskset list such as 2 or 2-3) runs the Wine server and
+# every program on those CPUs only: the figures are steadier, and on one CPU
+# whatever the launcher does after its start competes with the application's
+# start in full.
+#
+# Usage: [BENCH_CPUS=<cpus>] [BENCH_EVENT_SERVER=0|1] tools/bench_launch.sh
+#            [rounds] [memory rounds]
+#        (defaults 30 and 5, at least 15 timed rounds; BUILD_DIR as for the
+#        tests)
 set -eu
 rounds=${1:-30}
+memory_rounds=${2:-5}
+if [ "$rounds" -lt 15 ]; then
+  echo "use at least 15 rounds: the spread of single starts under Wine is wide" >&2
+  exit 2
+fi
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 BUILD_DIR=$build "$root/tools/build.sh" >/dev/null
 bin=$build/bin
 export WINEPREFIX=$build/wineprefix
 
+event_server=${BENCH_EVENT_SERVER:-$([ "$(id -u)" = 0 ] && echo 1 || echo 0)}
+if [ "$event_server" = 1 ]; then
+  launcher_build=stovrel_launcher_loopback.exe
+  server_flag=--event_server
+  event_note="a real HTTPS post to a local event server"
+else
+  launcher_build=stovrel_launcher_quiet.exe
+  server_flag=
+  event_note="posted to 127.0.0.2, where nothing listens (no TLS)"
+fi
+
 work=$(mktemp -d /tmp/stovrel_bench.XXXXXX)
-trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\StovrelBench'
+cleanup() {
+  "$build/wine_run.sh" reg delete "$uninstall_key" /f >/dev/null 2>&1 || true
+  wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
 mkdir -p "$work/1.0.0"
 cp "$bin/bench_app.exe" "$work/1.0.0/app.exe"
-cp "$bin/bench_create_process.exe" "$bin/bench_create_process_imports.exe" "$work/"
+cp "$bin/bench_bare.exe" "$bin/bench_floor.exe" "$work/"
 printf '{"app_name":"app","cur_path":"1.0.0"}' >"$work/launcher_config.json"
-# A tagged launcher, as installed, with every key of the launch constants:
-# prefix, JSON, NUL, then the little-endian length of all of it including
-# the length field.
-python3 - "$bin/stovrel_launcher.exe" "$work/stovrel_launcher.exe" <<'PY'
+# Tagged copies, as installed, with every key of the launch constants: prefix,
+# JSON, NUL, then the little-endian length of all of it including the length
+# field.
+python3 - "$bin/$launcher_build" "$work" <<'PY'
 import json, struct, sys
-tag = {"app_id": 1, "aumid": "Stovrel.App", "report_crash": False,
-       "reg_uninst_rootkey": 0, "reg_uninst_subkey": "Software\\Stovrel",
-       "crash_reporter_app_id": 1, "crash_reporter_app_name": "stovrel",
-       "oversea": False, "download_page": "https://example.invalid/download",
-       "msg_title": "Error", "msg_btn_ok": "Ok", "msg_btn_cancel": "Cancel",
-       "msg_error_hint": "Error: ", "msg_download_hint": ""}
-body = b'Korvander-PE-Tag=' + json.dumps(tag).encode() + b'\0'
-data = open(sys.argv[1], 'rb').read()
-open(sys.argv[2], 'wb').write(data + body + struct.pack('<I', len(body) + 4))
+source, work = sys.argv[1], sys.argv[2]
+data = open(source, 'rb').read()
+for name, report_crash in (("stovrel_launcher.exe", False),
+                           ("stovrel_launcher_crash.exe", True)):
+    tag = {"app_id": 1, "aumid": "Stovrel.App", "report_crash": report_crash,
+           "reg_uninst_rootkey": 0,
+           "reg_uninst_subkey":
+               "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\StovrelBench",
+           "crash_reporter_app_id": 1, "crash_reporter_app_name": "stovrel",
+           "oversea": False, "download_page": "https://example.invalid/download",
+           "msg_title": "Error", "msg_btn_ok": "Ok", "msg_btn_cancel": "Cancel",
+           "msg_error_hint": "Error: ", "msg_download_hint": ""}
+    body = b'Korvander-PE-Tag=' + json.dumps(tag).encode() + b'\0'
+    with open(f"{work}/{name}", 'wb') as out:
+        out.write(data + body + struct.pack('<I', len(body) + 4))
 PY
 
-wineserver -p
-"$build/wine_run.sh" cmd /c exit </dev/null >/dev/null 2>&1
+pin=()
+cpus="all $(nproc)"
+if [ -n "${BENCH_CPUS:-}" ]; then
+  pin=(taskset -c "$BENCH_CPUS")
+  cpus="$BENCH_CPUS (BENCH_CPUS)"
+fi
+"${pin[@]}" wineserver -p
+"${pin[@]}" "$build/wine_run.sh" cmd /c exit </dev/null >/dev/null 2>&1
+"$build/wine_run.sh" reg add "$uninstall_key" /v DisplayVersion /t REG_SZ \
+  /d 1.0.0 /f >/dev/null 2>&1
 win() { winepath -w "$1" 2>/dev/null; }
-"$build/wine_run.sh" "$bin/bench_launch_driver.exe" "$rounds" \
+
+echo "Machine: $(nproc) CPUs, the benchmark on CPUs $cpus;" \
+  "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "Launcher build: $launcher_build; its event is $event_note."
+echo
+"${pin[@]}" "$build/wine_run.sh" "$bin/bench_launch_driver.exe" $server_flag \
+  "$rounds" "$memory_rounds" \
   "$(win "$work/1.0.0/app.exe")" \
+  "$(win "$work/bench_bare.exe")" \
+  "$(win "$work/bench_floor.exe")" \
   "$(win "$work/stovrel_launcher.exe")" \
-  "$(win "$work/bench_create_process.exe")" \
-  "$(win "$work/bench_create_process_imports.exe")" 2>/dev/null || {
-  echo "The benchmark did not complete (does the launcher start the application yet?)"
+  "$(win "$work/stovrel_launcher_crash.exe")" 2>/dev/null || {
+  echo "The benchmark did not complete."
+  [ -n "$server_flag" ] &&
+    echo "(Its event server needs port 443: run it in a network namespace of its own, or with BENCH_EVENT_SERVER=0.)"
   exit 1
 }
-
-size=$(stat -c %s "$bin/stovrel_launcher.exe")
 echo
-echo "stovrel_launcher.exe: $size bytes ($(awk -v s="$size" 'BEGIN{printf "%.1f", s/1024}') KiB; limit 1048576)"
-echo "Imported DLLs:"
-x86_64-w64-mingw32-objdump -p "$bin/stovrel_launcher.exe" | grep 'DLL Name' | sed 's/^[[:space:]]*/  /'
+echo "Load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+# The shipping launcher: its size, and the DLLs it loads at start (import
+# table) and on first use (delay-loaded), each checked against the system
+# folder.
+echo
+"$build/wine_run.sh" "$bin/bench_launch_driver.exe" --imports \
+  "$(win "$bin/stovrel_launcher.exe")" 2>/dev/null

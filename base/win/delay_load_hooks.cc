@@ -1,0 +1,67 @@
+// Hooks of the delay-load helper, linked into every program that delay-loads
+// system DLLs (cmake/delay_load.cmake). The helper loads such a DLL on the
+// first call of one of its functions. With these hooks it takes the DLL from
+// the system folder only, never from the program's own folder, where a file
+// of the same name may have been put; and a DLL or function that cannot be
+// found is logged and ends in the helper's structured exception (0xC06D007E
+// for a DLL, 0xC06D007F for a function), which ends the process like any
+// other fault and reaches the crash handler where one is installed. Nothing
+// is ever called through an empty pointer.
+#include <windows.h>
+// After windows.h, which it needs.
+#include <delayimp.h>
+
+#include "base/logging.h"
+
+// The Microsoft headers declare the hooks const unless asked otherwise.
+#if defined(_MSC_VER) && !defined(DELAYIMP_INSECURE_WRITABLE_HOOKS)
+#define STOVREL_DELAY_LOAD_HOOK const
+#else
+#define STOVREL_DELAY_LOAD_HOOK
+#endif
+
+namespace {
+
+// As the helper itself reports a failure, but not continuable: returning
+// from here would let the helper look for the DLL along the default search
+// path after all.
+void RaiseLoadFailure(PDelayLoadInfo info) {
+  const ULONG_PTR argument = reinterpret_cast<ULONG_PTR>(info);
+  ::RaiseException(VcppException(ERROR_SEVERITY_ERROR, ERROR_MOD_NOT_FOUND),
+                   EXCEPTION_NONCONTINUABLE, 1, &argument);
+  // Not reached: nothing returns from a non-continuable exception.
+  ::TerminateProcess(::GetCurrentProcess(),
+                     VcppException(ERROR_SEVERITY_ERROR, ERROR_MOD_NOT_FOUND));
+}
+
+FARPROC WINAPI NotifyHook(unsigned notification, PDelayLoadInfo info) {
+  if (notification != dliNotePreLoadLibrary) return nullptr;
+  HMODULE module =
+      ::LoadLibraryExA(info->szDll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (!module) {
+    info->dwLastError = ::GetLastError();
+    LOG(ERROR) << "Cannot load " << info->szDll
+               << " from the system folder, error " << info->dwLastError;
+    RaiseLoadFailure(info);
+  }
+  return reinterpret_cast<FARPROC>(module);
+}
+
+// Only a missing function gets here: NotifyHook handles a missing DLL. The
+// helper raises its exception once this returns null.
+FARPROC WINAPI FailureHook(unsigned notification, PDelayLoadInfo info) {
+  if (notification == dliFailGetProc) {
+    LOG(ERROR) << "Cannot find "
+               << (info->dlp.fImportByName ? info->dlp.szProcName
+                                           : "a function")
+               << " in " << info->szDll << ", error " << info->dwLastError;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// Declared extern "C" by <delayimp.h>; these definitions replace the
+// runtime's empty defaults.
+STOVREL_DELAY_LOAD_HOOK PfnDliHook __pfnDliNotifyHook2 = NotifyHook;
+STOVREL_DELAY_LOAD_HOOK PfnDliHook __pfnDliFailureHook2 = FailureHook;
