@@ -41,12 +41,11 @@
 #include "testing/bench_minimal.h"
 #include "testing/event_server.h"
 #include "testing/pe_imports.h"
-#include "testing/scoped_handle.h"
+#include "base/win/scoped_handle.h"
 
 namespace {
 
-using testing_util::ScopedHandle;
-using testing_util::TakeHandle;
+using base::win::ScopedHandle;
 
 constexpr DWORD kStartTimeoutMs = 15000;
 constexpr DWORD kRunTimeoutMs = 120000;
@@ -74,8 +73,7 @@ double TicksToMs(LONGLONG ticks) {
 }
 
 bool ReadRecord(const std::wstring& path, BenchAppRecord* record) {
-  const ScopedHandle file =
-      TakeHandle(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ,
+  const ScopedHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ,
                                nullptr, OPEN_EXISTING, 0, nullptr));
   DWORD read = 0;
   return file &&
@@ -252,7 +250,7 @@ int wmain(int argc, wchar_t** argv) {
 
   const ScopedHandle app_started(
       ::CreateEventW(nullptr, TRUE, FALSE, BENCH_APP_STARTED_EVENT));
-  if (!app_started) {
+  if (!app_started.is_valid()) {
     std::printf("cannot create the start event: error %lu\n", ::GetLastError());
     return 1;
   }

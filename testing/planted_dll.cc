@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "testing/scoped_handle.h"
+#include "base/win/scoped_handle.h"
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason != DLL_PROCESS_ATTACH) return TRUE;
@@ -14,7 +14,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (length == 0 || length >= MAX_PATH) return TRUE;
   const std::wstring marker = std::wstring(path, length) + L".loaded";
   // Created and closed at once: only its existence counts.
-  testing_util::TakeHandle(::CreateFileW(marker.c_str(), GENERIC_WRITE, 0,
-                                         nullptr, CREATE_ALWAYS, 0, nullptr));
+  base::win::ScopedHandle(::CreateFileW(marker.c_str(), GENERIC_WRITE, 0,
+                                        nullptr, CREATE_ALWAYS, 0, nullptr));
   return TRUE;
 }
