@@ -103,15 +103,16 @@ void HandleCrash(EXCEPTION_POINTERS* pointers) {
   const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
   const DWORD code = record->ExceptionCode;
   if (code == 0) {
-    DebugLog("[zq_crash] no get_crash_info_func");
+    process_support::DebugLog("[zq_crash] no get_crash_info_func");
   } else {
     char where[48];
     std::snprintf(where, sizeof(where), "at 0x%llx",
                   static_cast<unsigned long long>(
                       reinterpret_cast<uintptr_t>(record->ExceptionAddress)));
-    DebugLog("[zq_crash] code `0x%x` of get_crash_info_func != code `0x%x` "
-             "of this crash %s",
-             0u, static_cast<unsigned int>(code), where);
+    process_support::DebugLog(
+        "[zq_crash] code `0x%x` of get_crash_info_func != code `0x%x` "
+        "of this crash %s",
+        0u, static_cast<unsigned int>(code), where);
   }
 
   wchar_t reporter[MAX_PATH];

@@ -30,7 +30,8 @@ void CloseUploadEvent() {
 }  // namespace
 
 void OnJankUploadResult(void* /*context*/, uint8_t result) {
-  DebugLog("[dump_uploader]result %d", static_cast<int>(result));
+  process_support::DebugLog("[dump_uploader]result %d",
+                            static_cast<int>(result));
   // Stored before the signal, so a main thread woken by it sees the value.
   g_upload_result.store(result);
   ::AcquireSRWLockShared(&g_upload_event_lock);
@@ -89,16 +90,16 @@ bool DumpUploader::Init(uint64_t app_id, const char* process_name,
   } while (false);
 
   if (!ok) {
-    if (failure) DebugLog("%s", failure);
+    if (failure) process_support::DebugLog("%s", failure);
     Uninit();
   }
-  DebugLog("[dump_uploader]velquin init ret %d", ok ? 1 : 0);
+  process_support::DebugLog("[dump_uploader]velquin init ret %d", ok ? 1 : 0);
   return ok;
 }
 
 bool DumpUploader::Upload(const std::string& dump_path, uint64_t thread_id) {
   if (!wrapper_) return false;
-  DebugLog("[dump_uploader]upload %s", dump_path.c_str());
+  process_support::DebugLog("[dump_uploader]upload %s", dump_path.c_str());
 
   velquin::JankUploadRequest request;
   request.size = sizeof(velquin::JankUploadRequest);

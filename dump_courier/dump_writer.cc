@@ -47,7 +47,7 @@ base::FilePath WriteProcessDump(uint32_t pid) {
   ScopedFile file(::CreateFileW(path.value().c_str(), GENERIC_WRITE, 0, nullptr,
                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.IsValid()) {
-    DebugLog("[dump_uploader]open failed");
+    process_support::DebugLog("[dump_uploader]open failed");
     return base::FilePath();
   }
 
@@ -55,13 +55,14 @@ base::FilePath WriteProcessDump(uint32_t pid) {
       base::Process::OpenWithAccess(pid, PROCESS_ALL_ACCESS);
   if (!process.IsValid()) {
     const DWORD error = ::GetLastError();
-    DebugLog("[dump_uploader]create failed err=%d", static_cast<int>(error));
+    process_support::DebugLog("[dump_uploader]create failed err=%d",
+                              static_cast<int>(error));
     return base::FilePath();
   }
 
   const BOOL ok = ::MiniDumpWriteDump(process.Handle(), pid, file.Get(),
                                       kDumpType, nullptr, nullptr, nullptr);
-  DebugLog("[dump_uploader]dump create %d", ok ? 1 : 0);
+  process_support::DebugLog("[dump_uploader]dump create %d", ok ? 1 : 0);
   if (!ok) path = base::FilePath();
   process.Close();
   file.Close();

@@ -64,7 +64,7 @@ void InitCrashHandling() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  InitCommandLine();
+  process_support::InitCommandLine();
   SetUpLogging();
   // Before anything reads a constant, and after logging so that its lines
   // reach the log file.
