@@ -264,7 +264,7 @@ void Launcher::RunUpdate() {
 
   if (started) {
     // From now on a crash of the launcher goes to the new version's reporter.
-    SetCrashReporterDir(
+    crash_handler::SetCrashReporterDir(
         base::SysWideToUTF8(new_dir.Append(kTrayFolder).value() + L"\\")
             .c_str());
     // Reported before the after-launch step, which records nothing anyway.

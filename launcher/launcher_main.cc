@@ -43,20 +43,21 @@ void SetUpLogging() {
 // reported too (with an empty version and identity), then tells it the
 // installed version, the device id and where the version's reporter lies.
 void InitCrashHandling() {
-  InstallCrashHandler(launcher_constants::GetCrashReporterAppId(),
-                      launcher_constants::GetCrashReporterAppName().c_str());
+  crash_handler::InstallCrashHandler(
+      launcher_constants::GetCrashReporterAppId(),
+      launcher_constants::GetCrashReporterAppName().c_str());
 
   const std::string device_id = GetDeviceIdString();
   const std::wstring version =
       ReadDisplayVersion(launcher_constants::GetRegUninstRootkey(),
                          launcher_constants::GetRegUninstSubkey());
   // The device id stands for the user id as well.
-  SetCrashReportInfo(base::SysWideToUTF8(version).c_str(), device_id.c_str(),
-                     device_id.c_str());
+  crash_handler::SetCrashReportInfo(base::SysWideToUTF8(version).c_str(),
+                                    device_id.c_str(), device_id.c_str());
 
   base::FilePath exe_dir;
   base::PathService::Get(base::DIR_EXE, &exe_dir);
-  SetCrashReporterDir(
+  crash_handler::SetCrashReporterDir(
       base::SysWideToUTF8(CrashReporterDirFor(exe_dir, version).value())
           .c_str());
 }
