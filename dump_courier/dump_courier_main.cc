@@ -53,7 +53,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR cmd_line, int) {
   }
 
   // Process ids are 32 bits; the switch's higher bits are not part of it.
-  const base::FilePath path = WriteProcessDump(static_cast<uint32_t>(pid));
+  const base::FilePath path =
+      dump_courier::WriteProcessDump(static_cast<uint32_t>(pid));
   if (path.empty()) {
     process_support::DebugLog("[dump_uploader]create dump failed");
     return -1;
@@ -61,8 +62,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR cmd_line, int) {
   process_support::DebugLog("[dump_uploader]create dump %s",
                             path.AsUTF8Unsafe().c_str());
 
-  const bool ok =
-      UploadDump(app_id, device_id, user_id, app_version, host, tid, path);
+  const bool ok = dump_courier::UploadDump(app_id, device_id, user_id,
+                                           app_version, host, tid, path);
   process_support::DebugLog("[dump_uploader]upload dump %d", ok ? 1 : 0);
   // The dump exists: the upload's outcome does not change the exit code.
   return 0;

@@ -11,6 +11,7 @@
 
 #include "testing/test_util.h"
 
+namespace dump_courier {
 namespace {
 
 class DumpUploaderTest : public ::testing::Test {
@@ -42,7 +43,7 @@ TEST_F(DumpUploaderTest, UploadWithoutWorkingInitCallsNothing) {
   ::SetEnvironmentVariableW(L"VELQUIN_STAND_IN_FAIL", L"global_env");
   DumpUploader failed;
   EXPECT_FALSE(Init(failed));
-  EXPECT_EQ(g_upload_event, nullptr);
+  EXPECT_EQ(GetUploadEventForTesting(), nullptr);
   EXPECT_FALSE(failed.Upload("C:\\x.dmp", 1));
   EXPECT_EQ(Record(),
             "CreateVelquinWrapper\n"
@@ -60,9 +61,9 @@ TEST_F(DumpUploaderTest, WaitEndsWithTheCallbackFromAnotherThread) {
   const ULONGLONG waited = ::GetTickCount64() - start;
   EXPECT_GE(waited, 350u);
   EXPECT_LT(waited, 30000u);
-  EXPECT_EQ(g_upload_result.load(), 2);
+  EXPECT_EQ(GetUploadResultForTesting(), 2);
   uploader.Uninit();
-  EXPECT_EQ(g_upload_event, nullptr);
+  EXPECT_EQ(GetUploadEventForTesting(), nullptr);
 }
 
 TEST_F(DumpUploaderTest, CallbackAfterUninitOnlyStoresItsResult) {
@@ -75,8 +76,9 @@ TEST_F(DumpUploaderTest, CallbackAfterUninitOnlyStoresItsResult) {
   }
   // A late answer: nothing left to signal, and nothing breaks.
   OnJankUploadResult(nullptr, 0);
-  EXPECT_EQ(g_upload_event, nullptr);
-  EXPECT_EQ(g_upload_result.load(), 0);
+  EXPECT_EQ(GetUploadEventForTesting(), nullptr);
+  EXPECT_EQ(GetUploadResultForTesting(), 0);
 }
 
 }  // namespace
+}  // namespace dump_courier
