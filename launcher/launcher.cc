@@ -100,7 +100,7 @@ void Launcher::Run() {
 
 void Launcher::SendLaunchEvent() {
   // Posted synchronously; its outcome changes nothing.
-  std::unique_ptr<QmrReporter> reporter = CreateLaunchReporter();
+  std::unique_ptr<data_reporter::QmrReporter> reporter = CreateLaunchReporter();
   ReportLaunchComplete(reporter, state);
   DestroyLaunchReporter(reporter);
 }

@@ -47,7 +47,7 @@ void InitCrashHandling() {
       launcher_constants::GetCrashReporterAppId(),
       launcher_constants::GetCrashReporterAppName().c_str());
 
-  const std::string device_id = GetDeviceIdString();
+  const std::string device_id = data_reporter::GetDeviceIdString();
   const std::wstring version =
       ReadDisplayVersion(launcher_constants::GetRegUninstRootkey(),
                          launcher_constants::GetRegUninstSubkey());

@@ -117,7 +117,7 @@ TEST(LauncherCrashTest, InvokeCrashReachesTheVersionsReporter) {
   // The same machine gives this process the same identifier.
   const std::string device = report.at("crash_report_device_id");
   EXPECT_TRUE(std::regex_match(device, std::regex("([0-9a-f]{32})?"))) << device;
-  EXPECT_EQ(device, GetDeviceIdString());
+  EXPECT_EQ(device, data_reporter::GetDeviceIdString());
   EXPECT_EQ(report.at("crash_report_user_id"), device);
 }
 
