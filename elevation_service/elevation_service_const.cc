@@ -12,6 +12,8 @@
 #include "pe_tag_helper/executable_tag.h"
 #include "pe_tag_helper/tag_keys.h"
 
+namespace elevation_service {
+
 const char kDefaultElevatorConfig[] =
     "{\"cls_id\":\"{63C34537-A073-440B-A889-8BFDCCE724F3}\","
     "\"iid\":\"{9610CC02-0135-4554-BBA1-BA39A5673F4D}\","
@@ -84,3 +86,5 @@ void ReadShellConfigBoolKey(const base::Value& root, const std::string& key,
   if (!pe_tag_helper::ReadTagKey(root, key, value))
     LOG(ERROR) << "[shell_config] cant find key=" << key;
 }
+
+}  // namespace elevation_service

@@ -15,6 +15,7 @@
 #include "testing/tag_stamper.h"
 #include "testing/test_util.h"
 
+namespace elevation_service {
 namespace {
 
 using elevation_test::HostOutput;
@@ -235,3 +236,4 @@ TEST(ElevatorConfigTagTest, ReadsTheOwnTagOnceOrFallsBackToDefault) {
 }
 
 }  // namespace
+}  // namespace elevation_service

@@ -311,7 +311,8 @@ bool Launcher::RunInstaller(const base::CommandLine& command_line,
                             int32_t direct_failed_code,
                             base::Process* process) {
   const bool records = direct_failed_code != 0;
-  const HRESULT hr = RunElevatedCommandLine(command_line, process);
+  const HRESULT hr =
+      elevation_service::RunElevatedCommandLine(command_line, process);
   if (hr >= 0 && process->IsValid()) return true;
   if (records) {
     // Also a success code without a process: the service gave nothing to
