@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "testing/scoped_environment_variable.h"
 #include "testing/test_util.h"
 
 namespace dump_courier {
@@ -33,6 +34,15 @@ class DumpUploaderTest : public ::testing::Test {
 
   testing_util::ScopedTempDir dir_;
   base::FilePath record_;
+  // Each test starts from the stand-in's defaults, and what it sets is
+  // undone, so the cases hold in any order within one process.
+  testing_util::ScopedEnvironmentVariable stand_in_variables_[5] = {
+      {L"VELQUIN_STAND_IN_RECORD", nullptr},
+      {L"VELQUIN_STAND_IN_FAIL", nullptr},
+      {L"VELQUIN_STAND_IN_CALLBACK", nullptr},
+      {L"VELQUIN_STAND_IN_DELAY_MS", nullptr},
+      {L"VELQUIN_STAND_IN_RESULT", nullptr},
+  };
 };
 
 TEST_F(DumpUploaderTest, UploadWithoutWorkingInitCallsNothing) {
