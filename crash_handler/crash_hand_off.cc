@@ -1,8 +1,11 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "base/win/scoped_handle.h"
 #include "crash_handler/crash_handler.h"
 #include "process_support/debug_log.h"
+
+namespace crash_handler {
 
 namespace {
 
@@ -78,7 +81,8 @@ std::wstring GetExecutableDir() {
 
 void HandleCrash(EXCEPTION_POINTERS* pointers) {
   // Both handles must be inheritable: the reporter uses their values as they
-  // stand. Neither is closed; the process ends below.
+  // stand. Neither has an owner, on purpose: they must stay open while the
+  // reporter may use them, and the process ends below with them open.
   SECURITY_ATTRIBUTES inheritable = {sizeof(inheritable), nullptr, TRUE};
   HANDLE event = ::CreateEventW(&inheritable, TRUE, FALSE, nullptr);
   HANDLE process =
@@ -103,15 +107,16 @@ void HandleCrash(EXCEPTION_POINTERS* pointers) {
   const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
   const DWORD code = record->ExceptionCode;
   if (code == 0) {
-    DebugLog("[zq_crash] no get_crash_info_func");
+    process_support::DebugLog("[zq_crash] no get_crash_info_func");
   } else {
     char where[48];
     std::snprintf(where, sizeof(where), "at 0x%llx",
                   static_cast<unsigned long long>(
                       reinterpret_cast<uintptr_t>(record->ExceptionAddress)));
-    DebugLog("[zq_crash] code `0x%x` of get_crash_info_func != code `0x%x` "
-             "of this crash %s",
-             0u, static_cast<unsigned int>(code), where);
+    process_support::DebugLog(
+        "[zq_crash] code `0x%x` of get_crash_info_func != code `0x%x` "
+        "of this crash %s",
+        0u, static_cast<unsigned int>(code), where);
   }
 
   wchar_t reporter[MAX_PATH];
@@ -121,9 +126,10 @@ void HandleCrash(EXCEPTION_POINTERS* pointers) {
   if (ReporterPathInto(config.reporter_dir, reporter) &&
       ::CreateProcessW(reporter, command_line, nullptr, nullptr, TRUE, 0,
                        nullptr, nullptr, &startup, &child)) {
+    // Closed after the wait, in reverse order: the process's handle first.
+    const base::win::ScopedHandle reporter_thread(child.hThread);
+    const base::win::ScopedHandle reporter_process(child.hProcess);
     ::WaitForSingleObject(event, kCrashReporterWaitMs);
-    ::CloseHandle(child.hProcess);
-    ::CloseHandle(child.hThread);
   }
 
   ::TerminateProcess(::GetCurrentProcess(), CrashExitCodeFor(code));
@@ -131,3 +137,5 @@ void HandleCrash(EXCEPTION_POINTERS* pointers) {
   // leave anyway.
   ::ExitProcess(CrashExitCodeFor(code));
 }
+
+}  // namespace crash_handler

@@ -5,6 +5,24 @@
 
 #include <cstring>
 
+#if defined(__GNUC__)
+namespace {
+
+// GCC-built code calls __cxa_pure_virtual for a pure virtual call, never the
+// C runtime's _purecall, and MinGW's msvcrt only stores the handler that
+// _set_purecall_handler is given. This keeps the hook reachable there.
+_purecall_handler g_gnu_purecall_handler = nullptr;
+
+}  // namespace
+
+extern "C" [[noreturn]] void __cxa_pure_virtual() noexcept {
+  if (g_gnu_purecall_handler) g_gnu_purecall_handler();
+  ::abort();
+}
+#endif
+
+namespace crash_handler {
+
 namespace {
 
 CrashHandlerConfig g_config;
@@ -32,21 +50,7 @@ void StoreUtf8(const char* text, std::wstring* field) {
   *field = converted;
 }
 
-#if defined(__GNUC__)
-// GCC-built code calls __cxa_pure_virtual for a pure virtual call, never the
-// C runtime's _purecall, and MinGW's msvcrt only stores the handler that
-// _set_purecall_handler is given. This keeps the hook reachable there.
-_purecall_handler g_gnu_purecall_handler = nullptr;
-#endif
-
 }  // namespace
-
-#if defined(__GNUC__)
-extern "C" [[noreturn]] void __cxa_pure_virtual() noexcept {
-  if (g_gnu_purecall_handler) g_gnu_purecall_handler();
-  ::abort();
-}
-#endif
 
 const CrashHandlerConfig& GetCrashHandlerConfig() { return g_config; }
 
@@ -145,3 +149,5 @@ void __cdecl CrashAbortSignalHandler(int /*signal*/) {
   EXCEPTION_POINTERS pointers = {&record, &context};
   HandleCrash(&pointers);
 }
+
+}  // namespace crash_handler

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace crash_handler {
+
 // What a crash hands to the crash reporter besides the crash itself. One
 // process-wide instance; written on the main thread at start-up (and once
 // more after a version switch), read only by HandleCrash.
@@ -66,5 +68,7 @@ void FormatCrashCommandLine(DWORD process_id, DWORD thread_id, HANDLE process,
 
 // 0xE0000008 for the allocator's out-of-memory exception, 0x7A71 for the rest.
 DWORD CrashExitCodeFor(DWORD exception_code);
+
+}  // namespace crash_handler
 
 #endif  // CRASH_HANDLER_CRASH_HANDLER_H_

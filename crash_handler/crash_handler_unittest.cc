@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+namespace crash_handler {
 namespace {
 
 // A null pointer in a call means "leave that field".
@@ -100,3 +101,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+}  // namespace crash_handler

@@ -9,6 +9,9 @@
 #include "base/logging.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/system/sys_info.h"
+#include "base/win/scoped_winhttp_handle.h"
+
+namespace data_reporter {
 
 const char kQmrReporterVersion[] = "1.0.0";
 
@@ -19,22 +22,6 @@ namespace {
 std::string Dump(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
 }
-
-// Closes a WinHTTP handle when it goes out of scope.
-class ScopedInternetHandle {
- public:
-  explicit ScopedInternetHandle(HINTERNET handle) : handle_(handle) {}
-  ~ScopedInternetHandle() {
-    if (handle_) ::WinHttpCloseHandle(handle_);
-  }
-  ScopedInternetHandle(const ScopedInternetHandle&) = delete;
-  ScopedInternetHandle& operator=(const ScopedInternetHandle&) = delete;
-
-  HINTERNET get() const { return handle_; }
-
- private:
-  HINTERNET handle_;
-};
 
 // The failure text of a WinHTTP call, with the error it left behind.
 std::string FailureText(const char* format) {
@@ -110,10 +97,11 @@ bool QmrReporter::BuildRequestBody(const std::string& event,
 bool QmrReporter::Send(const std::string& event, const nlohmann::json& params) {
   last_error.clear();
 
-  ScopedInternetHandle session(::WinHttpOpen(
-      L"WinHTTP/1.0", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-      WINHTTP_NO_PROXY_BYPASS, 0));
-  if (!session.get()) {
+  // Closed in reverse order on every way out: request, connection, session.
+  const base::win::ScopedWinHttpHandle session(
+      ::WinHttpOpen(L"WinHTTP/1.0", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                    WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+  if (!session.is_valid()) {
     last_error = FailureText("WinHttpOpen error: %d ");
     return false;
   }
@@ -125,16 +113,16 @@ bool QmrReporter::Send(const std::string& event, const nlohmann::json& params) {
     last_error = FailureText("WinHttpSetOption for session error: %d ");
     return false;
   }
-  ScopedInternetHandle connection(::WinHttpConnect(
-      session.get(), host.c_str(), INTERNET_DEFAULT_PORT, 0));
-  if (!connection.get()) {
+  const base::win::ScopedWinHttpHandle connection(
+      ::WinHttpConnect(session.get(), host.c_str(), INTERNET_DEFAULT_PORT, 0));
+  if (!connection.is_valid()) {
     last_error = FailureText("WinHttpConnect error: %d ");
     return false;
   }
-  ScopedInternetHandle request(::WinHttpOpenRequest(
+  const base::win::ScopedWinHttpHandle request(::WinHttpOpenRequest(
       connection.get(), L"POST", L"/v1/json", nullptr, WINHTTP_NO_REFERER,
       WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE));
-  if (!request.get()) {
+  if (!request.is_valid()) {
     last_error = FailureText("WinHttpOpenRequest error: %d");
     return false;
   }
@@ -205,3 +193,5 @@ uint32_t HashDeviceId(const std::string& text) {
 }
 
 std::string GetAppChannel() { return std::string(); }
+
+}  // namespace data_reporter

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace data_reporter {
+
 // Sent in every request's custom part as "reporter_version".
 extern const char kQmrReporterVersion[];
 
@@ -49,5 +51,7 @@ uint32_t HashDeviceId(const std::string& text);
 
 // The header's channel; this launcher has none.
 std::string GetAppChannel();
+
+}  // namespace data_reporter
 
 #endif  // DATA_REPORTER_QMR_REPORTER_H_

@@ -13,6 +13,7 @@
 #include "testing/log_capture.h"
 #include "testing/event_server.h"
 
+namespace data_reporter {
 namespace {
 
 using testing_util::EventServer;
@@ -313,3 +314,4 @@ TEST(QmrReporterConnectionTest, NothingListening) {
 }
 
 }  // namespace
+}  // namespace data_reporter

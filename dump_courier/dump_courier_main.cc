@@ -15,9 +15,10 @@
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR cmd_line, int) {
   ::ImmDisableIME(0);  // 0: the calling thread
-  InitCommandLine();
-  DebugLog("[dump_uploader] %s",
-           base::WideToUTF8(cmd_line ? cmd_line : L"").c_str());
+  process_support::InitCommandLine();
+  process_support::DebugLog(
+      "[dump_uploader] %s",
+      base::WideToUTF8(cmd_line ? cmd_line : L"").c_str());
 
   // Without a process command line every switch reads as empty.
   const base::CommandLine* command_line =
@@ -36,7 +37,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR cmd_line, int) {
   for (const std::string* value : {&app_id_text, &device_id, &user_id,
                                    &app_version, &host, &pid_text, &tid_text}) {
     if (value->empty()) {
-      DebugLog("[dump_uploader] argv err");
+      process_support::DebugLog("[dump_uploader] argv err");
       return -1;
     }
   }
@@ -47,21 +48,23 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR cmd_line, int) {
   if (!base::StringToUint64(app_id_text, &app_id) ||
       !base::StringToUint64(pid_text, &pid) ||
       !base::StringToUint64(tid_text, &tid)) {
-    DebugLog("[dump_uploader] err");
+    process_support::DebugLog("[dump_uploader] err");
     return -1;
   }
 
   // Process ids are 32 bits; the switch's higher bits are not part of it.
-  const base::FilePath path = WriteProcessDump(static_cast<uint32_t>(pid));
+  const base::FilePath path =
+      dump_courier::WriteProcessDump(static_cast<uint32_t>(pid));
   if (path.empty()) {
-    DebugLog("[dump_uploader]create dump failed");
+    process_support::DebugLog("[dump_uploader]create dump failed");
     return -1;
   }
-  DebugLog("[dump_uploader]create dump %s", path.AsUTF8Unsafe().c_str());
+  process_support::DebugLog("[dump_uploader]create dump %s",
+                            path.AsUTF8Unsafe().c_str());
 
-  const bool ok =
-      UploadDump(app_id, device_id, user_id, app_version, host, tid, path);
-  DebugLog("[dump_uploader]upload dump %d", ok ? 1 : 0);
+  const bool ok = dump_courier::UploadDump(app_id, device_id, user_id,
+                                           app_version, host, tid, path);
+  process_support::DebugLog("[dump_uploader]upload dump %d", ok ? 1 : 0);
   // The dump exists: the upload's outcome does not change the exit code.
   return 0;
 }

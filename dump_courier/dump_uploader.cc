@@ -1,10 +1,14 @@
 #include "dump_courier/dump_uploader.h"
 
+#include <atomic>
+#include <utility>
+
+#include "base/synchronization/lock.h"
+#include "base/win/scoped_handle.h"
 #include "process_support/debug_log.h"
 #include "third_party_stand_ins/velquin/velquin.h"
 
-HANDLE g_upload_event = nullptr;
-std::atomic<uint8_t> g_upload_result{0};
+namespace dump_courier {
 
 namespace {
 
@@ -12,31 +16,37 @@ constexpr char kProcessName[] = "electron.exe";
 constexpr char kInstanceEnvName[] = "zq_crash_reporter";
 constexpr char kTaskName[] = "browser_main_task";
 
+// The one upload a process makes: a manual-reset event that the library's
+// callback sets, and the result byte it brought (0 until one comes). The
+// callback may run on any thread, also after the wait has given up.
+base::win::ScopedHandle g_upload_event;
+std::atomic<uint8_t> g_upload_result{0};
+
 // Guards g_upload_event between a callback that is about to signal it and
 // the main thread closing it, so that a late callback never signals a
 // closed (and perhaps reused) handle. Only the main thread writes the
 // handle, so its own reads need no lock.
-SRWLOCK g_upload_event_lock = SRWLOCK_INIT;
+base::Lock g_upload_event_lock;
 
 void CloseUploadEvent() {
-  ::AcquireSRWLockExclusive(&g_upload_event_lock);
-  if (g_upload_event) {
-    ::CloseHandle(g_upload_event);
-    g_upload_event = nullptr;
-  }
-  ::ReleaseSRWLockExclusive(&g_upload_event_lock);
+  base::AutoLock hold(g_upload_event_lock);
+  g_upload_event.reset();
 }
 
 }  // namespace
 
 void OnJankUploadResult(void* /*context*/, uint8_t result) {
-  DebugLog("[dump_uploader]result %d", static_cast<int>(result));
+  process_support::DebugLog("[dump_uploader]result %d",
+                            static_cast<int>(result));
   // Stored before the signal, so a main thread woken by it sees the value.
   g_upload_result.store(result);
-  ::AcquireSRWLockShared(&g_upload_event_lock);
-  if (g_upload_event) ::SetEvent(g_upload_event);
-  ::ReleaseSRWLockShared(&g_upload_event_lock);
+  base::AutoLock hold(g_upload_event_lock);
+  if (g_upload_event.is_valid()) ::SetEvent(g_upload_event.get());
 }
+
+HANDLE GetUploadEventForTesting() { return g_upload_event.get(); }
+
+uint8_t GetUploadResultForTesting() { return g_upload_result.load(); }
 
 DumpUploader::DumpUploader() : wrapper_(nullptr) {}
 
@@ -49,11 +59,13 @@ bool DumpUploader::Init(uint64_t app_id, const char* process_name,
   bool ok = false;
   const char* failure = nullptr;
   do {
-    HANDLE event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!event) break;
-    ::AcquireSRWLockExclusive(&g_upload_event_lock);
-    g_upload_event = event;
-    ::ReleaseSRWLockExclusive(&g_upload_event_lock);
+    base::win::ScopedHandle event(
+        ::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!event.is_valid()) break;
+    {
+      base::AutoLock hold(g_upload_event_lock);
+      g_upload_event = std::move(event);
+    }
 
     wrapper_ = CreateVelquinWrapper();
     if (!wrapper_) {
@@ -89,16 +101,16 @@ bool DumpUploader::Init(uint64_t app_id, const char* process_name,
   } while (false);
 
   if (!ok) {
-    if (failure) DebugLog("%s", failure);
+    if (failure) process_support::DebugLog("%s", failure);
     Uninit();
   }
-  DebugLog("[dump_uploader]velquin init ret %d", ok ? 1 : 0);
+  process_support::DebugLog("[dump_uploader]velquin init ret %d", ok ? 1 : 0);
   return ok;
 }
 
 bool DumpUploader::Upload(const std::string& dump_path, uint64_t thread_id) {
   if (!wrapper_) return false;
-  DebugLog("[dump_uploader]upload %s", dump_path.c_str());
+  process_support::DebugLog("[dump_uploader]upload %s", dump_path.c_str());
 
   velquin::JankUploadRequest request;
   request.size = sizeof(velquin::JankUploadRequest);
@@ -117,7 +129,7 @@ bool DumpUploader::Upload(const std::string& dump_path, uint64_t thread_id) {
   wrapper_->UploadJankFile(request);
 
   // Signal or time-out alike: the result decides.
-  ::WaitForSingleObject(g_upload_event, kUploadWaitMs);
+  ::WaitForSingleObject(g_upload_event.get(), kUploadWaitMs);
   return g_upload_result.load() != 0;
 }
 
@@ -141,3 +153,5 @@ bool UploadDump(uint64_t app_id, std::string device_id, std::string user_id,
   uploader.Uninit();
   return result;
 }
+
+}  // namespace dump_courier

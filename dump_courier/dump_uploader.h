@@ -3,7 +3,6 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -13,18 +12,19 @@ namespace velquin {
 class VelquinWrapperBase;
 }
 
+namespace dump_courier {
+
 // How long Upload waits for the library's answer.
 constexpr DWORD kUploadWaitMs = 180000;
 
-// The one upload a process makes: a manual-reset event that the library's
-// callback sets, and the result byte it brought (0 until one comes). The
-// callback may run on any thread, also after the wait has given up.
-extern HANDLE g_upload_event;
-extern std::atomic<uint8_t> g_upload_result;
-
 // The library's completion callback: stores the result, then signals the
-// event if it is still open.
+// upload's event if it is still open.
 void OnJankUploadResult(void* context, uint8_t result);
+
+// For tests: the upload's event while it is open (null otherwise), and the
+// result byte the last callback stored (0 until one comes).
+HANDLE GetUploadEventForTesting();
+uint8_t GetUploadResultForTesting();
 
 // Sets up velquin's global and instance environments and uploads one file
 // as a jank report. Init, Upload, Uninit and the destructor run on the main
@@ -56,5 +56,7 @@ class DumpUploader {
 bool UploadDump(uint64_t app_id, std::string device_id, std::string user_id,
                 std::string app_version, std::string host, uint64_t thread_id,
                 base::FilePath dump_path);
+
+}  // namespace dump_courier
 
 #endif  // DUMP_COURIER_DUMP_UPLOADER_H_

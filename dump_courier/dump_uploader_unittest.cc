@@ -9,8 +9,10 @@
 
 #include <string>
 
+#include "testing/scoped_environment_variable.h"
 #include "testing/test_util.h"
 
+namespace dump_courier {
 namespace {
 
 class DumpUploaderTest : public ::testing::Test {
@@ -32,6 +34,15 @@ class DumpUploaderTest : public ::testing::Test {
 
   testing_util::ScopedTempDir dir_;
   base::FilePath record_;
+  // Each test starts from the stand-in's defaults, and what it sets is
+  // undone, so the cases hold in any order within one process.
+  testing_util::ScopedEnvironmentVariable stand_in_variables_[5] = {
+      {L"VELQUIN_STAND_IN_RECORD", nullptr},
+      {L"VELQUIN_STAND_IN_FAIL", nullptr},
+      {L"VELQUIN_STAND_IN_CALLBACK", nullptr},
+      {L"VELQUIN_STAND_IN_DELAY_MS", nullptr},
+      {L"VELQUIN_STAND_IN_RESULT", nullptr},
+  };
 };
 
 TEST_F(DumpUploaderTest, UploadWithoutWorkingInitCallsNothing) {
@@ -42,7 +53,7 @@ TEST_F(DumpUploaderTest, UploadWithoutWorkingInitCallsNothing) {
   ::SetEnvironmentVariableW(L"VELQUIN_STAND_IN_FAIL", L"global_env");
   DumpUploader failed;
   EXPECT_FALSE(Init(failed));
-  EXPECT_EQ(g_upload_event, nullptr);
+  EXPECT_EQ(GetUploadEventForTesting(), nullptr);
   EXPECT_FALSE(failed.Upload("C:\\x.dmp", 1));
   EXPECT_EQ(Record(),
             "CreateVelquinWrapper\n"
@@ -60,9 +71,9 @@ TEST_F(DumpUploaderTest, WaitEndsWithTheCallbackFromAnotherThread) {
   const ULONGLONG waited = ::GetTickCount64() - start;
   EXPECT_GE(waited, 350u);
   EXPECT_LT(waited, 30000u);
-  EXPECT_EQ(g_upload_result.load(), 2);
+  EXPECT_EQ(GetUploadResultForTesting(), 2);
   uploader.Uninit();
-  EXPECT_EQ(g_upload_event, nullptr);
+  EXPECT_EQ(GetUploadEventForTesting(), nullptr);
 }
 
 TEST_F(DumpUploaderTest, CallbackAfterUninitOnlyStoresItsResult) {
@@ -75,8 +86,9 @@ TEST_F(DumpUploaderTest, CallbackAfterUninitOnlyStoresItsResult) {
   }
   // A late answer: nothing left to signal, and nothing breaks.
   OnJankUploadResult(nullptr, 0);
-  EXPECT_EQ(g_upload_event, nullptr);
-  EXPECT_EQ(g_upload_result.load(), 0);
+  EXPECT_EQ(GetUploadEventForTesting(), nullptr);
+  EXPECT_EQ(GetUploadResultForTesting(), 0);
 }
 
 }  // namespace
+}  // namespace dump_courier

@@ -5,7 +5,10 @@
 
 #include "base/files/file_util.h"
 #include "base/process/process.h"
+#include "base/win/scoped_handle.h"
 #include "process_support/debug_log.h"
+
+namespace dump_courier {
 
 namespace {
 
@@ -17,26 +20,6 @@ constexpr MINIDUMP_TYPE kDumpType = static_cast<MINIDUMP_TYPE>(
     MiniDumpWithProcessThreadData);
 static_assert(kDumpType == 0x165, "dump type");
 
-// Closes the file on every way out.
-class ScopedFile {
- public:
-  explicit ScopedFile(HANDLE handle)
-      : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
-  ~ScopedFile() { Close(); }
-  ScopedFile(const ScopedFile&) = delete;
-  ScopedFile& operator=(const ScopedFile&) = delete;
-
-  bool IsValid() const { return handle_ != nullptr; }
-  HANDLE Get() const { return handle_; }
-  void Close() {
-    if (handle_) ::CloseHandle(handle_);
-    handle_ = nullptr;
-  }
-
- private:
-  HANDLE handle_;
-};
-
 }  // namespace
 
 base::FilePath WriteProcessDump(uint32_t pid) {
@@ -44,10 +27,12 @@ base::FilePath WriteProcessDump(uint32_t pid) {
   if (!base::CreateTemporaryFile(&temp_path)) return base::FilePath();
   base::FilePath path = temp_path.AddExtensionASCII("dmp");
 
-  ScopedFile file(::CreateFileW(path.value().c_str(), GENERIC_WRITE, 0, nullptr,
-                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.IsValid()) {
-    DebugLog("[dump_uploader]open failed");
+  // Closed on every way out; null and INVALID_HANDLE_VALUE both mean none.
+  base::win::ScopedHandle file(
+      ::CreateFileW(path.value().c_str(), GENERIC_WRITE, 0, nullptr,
+                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.is_valid()) {
+    process_support::DebugLog("[dump_uploader]open failed");
     return base::FilePath();
   }
 
@@ -55,15 +40,18 @@ base::FilePath WriteProcessDump(uint32_t pid) {
       base::Process::OpenWithAccess(pid, PROCESS_ALL_ACCESS);
   if (!process.IsValid()) {
     const DWORD error = ::GetLastError();
-    DebugLog("[dump_uploader]create failed err=%d", static_cast<int>(error));
+    process_support::DebugLog("[dump_uploader]create failed err=%d",
+                              static_cast<int>(error));
     return base::FilePath();
   }
 
-  const BOOL ok = ::MiniDumpWriteDump(process.Handle(), pid, file.Get(),
+  const BOOL ok = ::MiniDumpWriteDump(process.Handle(), pid, file.get(),
                                       kDumpType, nullptr, nullptr, nullptr);
-  DebugLog("[dump_uploader]dump create %d", ok ? 1 : 0);
+  process_support::DebugLog("[dump_uploader]dump create %d", ok ? 1 : 0);
   if (!ok) path = base::FilePath();
   process.Close();
-  file.Close();
+  file.reset();
   return path;
 }
+
+}  // namespace dump_courier

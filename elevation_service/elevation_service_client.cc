@@ -8,29 +8,16 @@
 #include "base/logging.h"
 #include "base/process/launch.h"
 #include "base/process/process_info.h"
+#include "base/win/scoped_com.h"
 #include "elevation_service/elevation_service_const.h"
+
+namespace elevation_service {
 
 // {022AB1B0-7ED5-42AC-84AF-6D927F504381}
 const IID kElevatorIid = {0x022AB1B0, 0x7ED5, 0x42AC,
                           {0x84, 0xAF, 0x6D, 0x92, 0x7F, 0x50, 0x43, 0x81}};
 
 namespace {
-
-// Releases the interface pointer on every way out.
-class ScopedElevator {
- public:
-  ScopedElevator() = default;
-  ScopedElevator(const ScopedElevator&) = delete;
-  ScopedElevator& operator=(const ScopedElevator&) = delete;
-  ~ScopedElevator() {
-    if (elevator_) elevator_->Release();
-  }
-  IElevator* get() const { return elevator_; }
-  void** Receive() { return reinterpret_cast<void**>(&elevator_); }
-
- private:
-  IElevator* elevator_ = nullptr;
-};
 
 HRESULT LaunchDirectly(const base::CommandLine& command_line,
                        base::Process* process) {
@@ -53,10 +40,11 @@ HRESULT RunElevatedCommandLine(const base::CommandLine& command_line,
     return LaunchDirectly(command_line, process);
   }
 
-  ScopedElevator elevator;
-  HRESULT hr = ::CoCreateInstance(GetElevatorClsid(), nullptr,
-                                  CLSCTX_LOCAL_SERVER, kElevatorIid,
-                                  elevator.Receive());
+  // Released on every way out.
+  base::win::ScopedComPtr<IElevator> elevator;
+  HRESULT hr =
+      ::CoCreateInstance(GetElevatorClsid(), nullptr, CLSCTX_LOCAL_SERVER,
+                         kElevatorIid, elevator.ReceiveVoid());
   if (FAILED(hr)) {
     LOG(ERROR) << "fail to create elevator instance, hr = " << hr;
     return hr;
@@ -74,8 +62,7 @@ HRESULT RunElevatedCommandLine(const base::CommandLine& command_line,
 
   ULONG_PTR handle = 0;
   const std::wstring text = command_line.GetCommandLineString();
-  hr = elevator.get()->RunCommandLine(text.c_str(), ::GetCurrentProcessId(),
-                                      &handle);
+  hr = elevator->RunCommandLine(text.c_str(), ::GetCurrentProcessId(), &handle);
   if (FAILED(hr)) {
     LOG(ERROR) << "fail to run elevated command line, hr = " << hr;
     return hr;
@@ -85,3 +72,5 @@ HRESULT RunElevatedCommandLine(const base::CommandLine& command_line,
   *process = base::Process(reinterpret_cast<HANDLE>(handle));
   return hr;
 }
+
+}  // namespace elevation_service

@@ -7,6 +7,8 @@
 #include "base/command_line.h"
 #include "base/process/process.h"
 
+namespace elevation_service {
+
 // The interface the activation asks for, whatever the configured "iid" says.
 extern const IID kElevatorIid;
 
@@ -33,5 +35,7 @@ class IElevator : public IUnknown {
 // Nothing waits for the started process.
 HRESULT RunElevatedCommandLine(const base::CommandLine& command_line,
                                base::Process* process);
+
+}  // namespace elevation_service
 
 #endif  // ELEVATION_SERVICE_ELEVATION_SERVICE_CLIENT_H_

@@ -15,6 +15,7 @@
 #include "testing/tag_stamper.h"
 #include "testing/test_util.h"
 
+namespace elevation_service {
 namespace {
 
 using elevation_test::HostOutput;
@@ -233,3 +234,4 @@ TEST(RunElevatedCommandLineTest, ServiceAnswersAndActivationFailures) {
 }
 
 }  // namespace
+}  // namespace elevation_service

@@ -9,7 +9,10 @@
 #include "base/logging.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/values.h"
-#include "pe_tag_helper/pe_tag_helper.h"
+#include "pe_tag_helper/executable_tag.h"
+#include "pe_tag_helper/tag_keys.h"
+
+namespace elevation_service {
 
 const char kDefaultElevatorConfig[] =
     "{\"cls_id\":\"{63C34537-A073-440B-A889-8BFDCCE724F3}\","
@@ -39,10 +42,7 @@ ElevatorConfig& GetElevatorConfig() {
 }
 
 bool ReadElevatorTag(std::string* tag) {
-  wchar_t path[MAX_PATH] = {};
-  ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-  PeTagHelper helper(kPeTagPrefix);
-  return helper.GetTag(path, tag);
+  return pe_tag_helper::ReadExecutableTag(tag);
 }
 
 void ParseElevatorConfig(const std::string& text, ElevatorConfig* config) {
@@ -75,20 +75,16 @@ void ParseElevatorConfig(const std::string& text, ElevatorConfig* config) {
 
 std::string ReadElevatorStringKey(const base::Value& root,
                                   const std::string& key) {
-  const std::string* value = root.FindStringKey(key);
-  if (!value) {
+  std::string value;
+  if (!pe_tag_helper::ReadTagKey(root, key, &value))
     LOG(ERROR) << "[elevator] cant find key=" << key;
-    return std::string();
-  }
-  return *value;
+  return value;
 }
 
 void ReadShellConfigBoolKey(const base::Value& root, const std::string& key,
                             bool* value) {
-  const base::Value* member = root.Find(key);
-  if (!member || !member->is_bool()) {
+  if (!pe_tag_helper::ReadTagKey(root, key, value))
     LOG(ERROR) << "[shell_config] cant find key=" << key;
-    return;
-  }
-  *value = member->GetBool();
 }
+
+}  // namespace elevation_service

@@ -9,6 +9,8 @@ namespace base {
 class Value;
 }
 
+namespace elevation_service {
+
 // The elevation service's settings, read from the launcher's tag (or the
 // built-in text) once per process. Only clsid is used for the activation;
 // the rest is kept as read.
@@ -48,5 +50,7 @@ std::string ReadElevatorStringKey(const base::Value& root,
 // Sets *value from a JSON boolean member; otherwise logs and leaves it.
 void ReadShellConfigBoolKey(const base::Value& root, const std::string& key,
                             bool* value);
+
+}  // namespace elevation_service
 
 #endif  // ELEVATION_SERVICE_ELEVATION_SERVICE_CONST_H_

@@ -15,6 +15,7 @@
 #include "testing/tag_stamper.h"
 #include "testing/test_util.h"
 
+namespace elevation_service {
 namespace {
 
 using elevation_test::HostOutput;
@@ -146,7 +147,8 @@ TEST(ElevatorConfigParseTest, TableOfTexts) {
 std::vector<std::string> OneTagRead(const base::FilePath& file) {
   ScopedLogCapture capture(LogFormat::kFileSeverityAndMessage);
   std::string tag;
-  PeTagHelper(kPeTagPrefix).GetTag(file.value(), &tag);
+  pe_tag_helper::PeTagHelper(pe_tag_helper::kPeTagPrefix)
+      .GetTag(file.value(), &tag);
   std::vector<std::string> messages;
   for (const std::string& line : capture.lines()) {
     messages.push_back(line.substr(line.find(": ") + 2));
@@ -234,3 +236,4 @@ TEST(ElevatorConfigTagTest, ReadsTheOwnTagOnceOrFallsBackToDefault) {
 }
 
 }  // namespace
+}  // namespace elevation_service

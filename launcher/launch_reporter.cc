@@ -29,21 +29,23 @@ int Flag(bool value) { return value ? 1 : 0; }
 
 }  // namespace
 
-std::unique_ptr<QmrReporter> CreateLaunchReporter() {
-  auto reporter =
-      std::make_unique<QmrReporter>(launcher_constants::GetQmrHost());
-  reporter->SetHeader(GetAppChannel(), launcher_constants::GetQmrAppId(),
+std::unique_ptr<data_reporter::QmrReporter> CreateLaunchReporter() {
+  auto reporter = std::make_unique<data_reporter::QmrReporter>(
+      launcher_constants::GetQmrHost());
+  reporter->SetHeader(data_reporter::GetAppChannel(),
+                      launcher_constants::GetQmrAppId(),
                       launcher_constants::GetQmrAppName(),
                       launcher_constants::GetQmrAppVersion());
-  const std::string id = GetDeviceIdString();
+  const std::string id = data_reporter::GetDeviceIdString();
   reporter->SetCustom(id);
-  reporter->SetUser(static_cast<uint64_t>(HashDeviceId(id)), std::string(),
-                    id);
+  reporter->SetUser(static_cast<uint64_t>(data_reporter::HashDeviceId(id)),
+                    std::string(), id);
   return reporter;
 }
 
-void ReportLaunchComplete(const std::unique_ptr<QmrReporter>& holder,
-                          const LaunchState& state) {
+void ReportLaunchComplete(
+    const std::unique_ptr<data_reporter::QmrReporter>& holder,
+    const LaunchState& state) {
   if (!holder) return;
   nlohmann::json params;
   params["is_auto_run"] = Flag(state.is_auto_run);
@@ -63,7 +65,8 @@ void ReportLaunchComplete(const std::unique_ptr<QmrReporter>& holder,
   holder->Send(kLaunchCompleteEvent, params);
 }
 
-void DestroyLaunchReporter(std::unique_ptr<QmrReporter>& holder) {
+void DestroyLaunchReporter(
+    std::unique_ptr<data_reporter::QmrReporter>& holder) {
   holder.reset();
 }
 

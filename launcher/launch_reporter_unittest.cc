@@ -135,7 +135,7 @@ TEST_F(LaunchReporterTest, ParamsFromTheLaunchState) {
               "[4294967295,0]")},
   };
   for (const Case& c : cases) {
-    std::unique_ptr<QmrReporter> holder = CreateLaunchReporter();
+    std::unique_ptr<data_reporter::QmrReporter> holder = CreateLaunchReporter();
     ASSERT_TRUE(holder);
     ReportLaunchComplete(holder, c.state);
     EXPECT_TRUE(holder) << "the holder keeps its reporter until destroyed";
@@ -150,9 +150,9 @@ TEST_F(LaunchReporterTest, ParamsFromTheLaunchState) {
 }
 
 TEST_F(LaunchReporterTest, ReporterCarriesTheLauncherIdentity) {
-  std::unique_ptr<QmrReporter> holder = CreateLaunchReporter();
+  std::unique_ptr<data_reporter::QmrReporter> holder = CreateLaunchReporter();
   ASSERT_TRUE(holder);
-  const std::string id = GetDeviceIdString();
+  const std::string id = data_reporter::GetDeviceIdString();
   EXPECT_EQ(holder->host, L"localhost");
   EXPECT_EQ(holder->header["app_channel"], "");
   EXPECT_EQ(holder->header["app_id"], launcher_constants::GetQmrAppId());
@@ -160,7 +160,7 @@ TEST_F(LaunchReporterTest, ReporterCarriesTheLauncherIdentity) {
   EXPECT_EQ(holder->header["app_version"], "1.0.0");
   EXPECT_EQ(holder->custom["guid"], id);
   EXPECT_EQ(holder->user["device_id"].get<uint64_t>(),
-            static_cast<uint64_t>(HashDeviceId(id)));
+            static_cast<uint64_t>(data_reporter::HashDeviceId(id)));
   EXPECT_EQ(holder->user["user_id"], "");
   EXPECT_EQ(holder->user["user_is_login"], false);
   EXPECT_EQ(holder->user["user_unique_id"], id);
@@ -194,8 +194,9 @@ TEST_F(LaunchReporterTest, DeviceIdTextAndTheEventWithoutOne) {
         {"{lan}", {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}, c.has_gateway}};
     device_identity::RunOnThread(device_identity::Apartment::kMultithreaded,
                                  [&] {
-      EXPECT_EQ(GetDeviceIdString(), c.id);
-      std::unique_ptr<QmrReporter> holder = CreateLaunchReporter();
+      EXPECT_EQ(data_reporter::GetDeviceIdString(), c.id);
+      std::unique_ptr<data_reporter::QmrReporter> holder =
+          CreateLaunchReporter();
       LaunchState state;
       state.is_init_success = true;
       ReportLaunchComplete(holder, state);

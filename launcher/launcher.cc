@@ -105,7 +105,7 @@ void Launcher::Run() {
 
 void Launcher::SendLaunchEvent() {
   // Posted synchronously; its outcome changes nothing.
-  std::unique_ptr<QmrReporter> reporter = CreateLaunchReporter();
+  std::unique_ptr<data_reporter::QmrReporter> reporter = CreateLaunchReporter();
   ReportLaunchComplete(reporter, state);
   DestroyLaunchReporter(reporter);
 }
@@ -266,7 +266,7 @@ void Launcher::RunUpdate() {
 
   if (started) {
     // From now on a crash of the launcher goes to the new version's reporter.
-    SetCrashReporterDir(
+    crash_handler::SetCrashReporterDir(
         base::SysWideToUTF8(new_dir.Append(kTrayFolder).value() + L"\\")
             .c_str());
     // Reported before the after-launch step, which records nothing anyway.
@@ -313,7 +313,8 @@ bool Launcher::RunInstaller(const base::CommandLine& command_line,
                             int32_t direct_failed_code,
                             base::Process* process) {
   const bool records = direct_failed_code != 0;
-  const HRESULT hr = RunElevatedCommandLine(command_line, process);
+  const HRESULT hr =
+      elevation_service::RunElevatedCommandLine(command_line, process);
   if (hr >= 0 && process->IsValid()) return true;
   if (records) {
     // Also a success code without a process: the service gave nothing to

@@ -1,15 +1,12 @@
 #include "launcher/launcher_constants.h"
 
-#include <windows.h>
-
-#include <cwchar>
-
 #include "base/json/json_reader.h"
 #include "base/json/json_string_value_serializer.h"
 #include "base/logging.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/values.h"
-#include "pe_tag_helper/pe_tag_helper.h"
+#include "pe_tag_helper/executable_tag.h"
+#include "pe_tag_helper/tag_keys.h"
 
 // The event-collection hosts are chosen at build time (see the CMake cache
 // variables of the same names), so a test build can post to a local server.
@@ -35,10 +32,8 @@ std::vector<int32_t> g_error_codes;
 void ReadWideStringKey(const base::Value& root, const std::string& key,
                        std::wstring* out) {
   // Only a string member replaces the field, as with the other readers.
-  const bool present = root.FindStringKey(key) != nullptr;
   std::string text;
-  ReadStringKey(root, key, &text);
-  if (present) *out = base::UTF8ToWide(text);
+  if (ReadStringKey(root, key, &text)) *out = base::UTF8ToWide(text);
 }
 
 // A missing key leaves the field as it is; on this path that is its start
@@ -74,14 +69,8 @@ void SetDerivedConstants() {
 void InitLaunchConstants() {
   // A path longer than the buffer comes back cut short and then has no tag,
   // which ends in the defaults like any other missing tag.
-  wchar_t exe_path[MAX_PATH] = {};
-  ::GetModuleFileNameW(nullptr, exe_path, MAX_PATH);
-  // Older systems leave a cut-short path without its terminator.
-  const std::wstring path(exe_path, ::wcsnlen(exe_path, MAX_PATH));
-
   std::string tag;
-  PeTagHelper tag_helper(kPeTagPrefix);
-  if (!tag_helper.GetTag(path, &tag) || tag.empty()) {
+  if (!pe_tag_helper::ReadExecutableTag(&tag) || tag.empty()) {
     g_error_codes.push_back(kNoTagCode);
     LOG(ERROR) << "Get pe tag failed, init by default constants!";
     SetDefaultLaunchConstants();
@@ -129,32 +118,23 @@ void SetDefaultLaunchConstants() {
   c.msg_download_hint.clear();
 }
 
-void ReadIntKey(const base::Value& root, const std::string& key, int32_t* out) {
-  const std::optional<int> value = root.FindIntKey(key);
-  if (!value) {
-    LOG(ERROR) << "Launcher pe parser cant find int key: " << key;
-    return;
-  }
-  *out = *value;
+bool ReadIntKey(const base::Value& root, const std::string& key, int32_t* out) {
+  if (pe_tag_helper::ReadTagKey(root, key, out)) return true;
+  LOG(ERROR) << "Launcher pe parser cant find int key: " << key;
+  return false;
 }
 
-void ReadStringKey(const base::Value& root, const std::string& key,
+bool ReadStringKey(const base::Value& root, const std::string& key,
                    std::string* out) {
-  const std::string* value = root.FindStringKey(key);
-  if (!value) {
-    LOG(ERROR) << "Launcher pe parser cant find str key: " << key;
-    return;
-  }
-  *out = *value;
+  if (pe_tag_helper::ReadTagKey(root, key, out)) return true;
+  LOG(ERROR) << "Launcher pe parser cant find str key: " << key;
+  return false;
 }
 
-void ReadBoolKey(const base::Value& root, const std::string& key, bool* out) {
-  const std::optional<bool> value = root.FindBoolKey(key);
-  if (!value) {
-    LOG(ERROR) << "Launcher pe parser cant find bool key: " << key;
-    return;
-  }
-  *out = *value;
+bool ReadBoolKey(const base::Value& root, const std::string& key, bool* out) {
+  if (pe_tag_helper::ReadTagKey(root, key, out)) return true;
+  LOG(ERROR) << "Launcher pe parser cant find bool key: " << key;
+  return false;
 }
 
 int32_t GetAppId() { return g_constants.app_id; }

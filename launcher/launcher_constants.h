@@ -46,11 +46,12 @@ void InitLaunchConstants();
 void SetDefaultLaunchConstants();
 
 // Each stores the member into *out when it exists with the matching JSON
-// type; otherwise *out is kept and a "cant find" line is logged.
-void ReadIntKey(const base::Value& root, const std::string& key, int32_t* out);
-void ReadStringKey(const base::Value& root, const std::string& key,
+// type (true); otherwise *out is kept and a "cant find" line is logged
+// (false).
+bool ReadIntKey(const base::Value& root, const std::string& key, int32_t* out);
+bool ReadStringKey(const base::Value& root, const std::string& key,
                    std::string* out);
-void ReadBoolKey(const base::Value& root, const std::string& key, bool* out);
+bool ReadBoolKey(const base::Value& root, const std::string& key, bool* out);
 
 int32_t GetAppId();
 const std::wstring& GetAumid();

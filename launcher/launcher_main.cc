@@ -44,20 +44,21 @@ void SetUpLogging() {
 // reported too (with an empty version and identity), then tells it the
 // installed version, the device id and where the version's reporter lies.
 void InitCrashHandling() {
-  InstallCrashHandler(launcher_constants::GetCrashReporterAppId(),
-                      launcher_constants::GetCrashReporterAppName().c_str());
+  crash_handler::InstallCrashHandler(
+      launcher_constants::GetCrashReporterAppId(),
+      launcher_constants::GetCrashReporterAppName().c_str());
 
-  const std::string device_id = GetDeviceIdString();
+  const std::string device_id = data_reporter::GetDeviceIdString();
   const std::wstring version =
       ReadDisplayVersion(launcher_constants::GetRegUninstRootkey(),
                          launcher_constants::GetRegUninstSubkey());
   // The device id stands for the user id as well.
-  SetCrashReportInfo(base::SysWideToUTF8(version).c_str(), device_id.c_str(),
-                     device_id.c_str());
+  crash_handler::SetCrashReportInfo(base::SysWideToUTF8(version).c_str(),
+                                    device_id.c_str(), device_id.c_str());
 
   base::FilePath exe_dir;
   base::PathService::Get(base::DIR_EXE, &exe_dir);
-  SetCrashReporterDir(
+  crash_handler::SetCrashReporterDir(
       base::SysWideToUTF8(CrashReporterDirFor(exe_dir, version).value())
           .c_str());
 }
@@ -66,7 +67,7 @@ void InitCrashHandling() {
 }  // namespace launcher
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  InitCommandLine();
+  process_support::InitCommandLine();
   launcher::SetUpLogging();
   // Before anything reads a constant, and after logging so that its lines
   // reach the log file.

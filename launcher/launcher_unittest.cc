@@ -527,7 +527,7 @@ TEST_F(LauncherTest, RunUpdateRecordsEachStepInOrder) {
           << base::WideToUTF8(boxes[i].text);
     }
     if (c.update_success) {
-      EXPECT_EQ(GetCrashHandlerConfig().reporter_dir,
+      EXPECT_EQ(crash_handler::GetCrashHandlerConfig().reporter_dir,
                 install_.Append(L"2").Append(L"tray").value() + L"\\");
     }
   }

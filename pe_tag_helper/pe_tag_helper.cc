@@ -7,8 +7,11 @@
 #include <new>
 #include <string_view>
 
+#include "base/files/scoped_file.h"
 #include "base/logging.h"
 #include "base/strings/utf_string_conversions.h"
+
+namespace pe_tag_helper {
 
 const char kPeTagPrefix[] = "Korvander-PE-Tag=";
 
@@ -18,10 +21,6 @@ namespace {
 constexpr size_t kMaxReadChunk = size_t{1} << 30;
 
 }  // namespace
-
-void PeTagHelper::FileCloser::operator()(FILE* file) const {
-  std::fclose(file);  // a failure to close goes unreported
-}
 
 PeTagHelper::PeTagHelper(const char* prefix) : prefix_(prefix) {}
 
@@ -65,8 +64,9 @@ bool PeTagHelper::GetTag(const std::wstring& path, std::string* tag) {
 }
 
 int PeTagHelper::ReadFile(const std::wstring& path) {
-  // Shared open: the running executable itself is read this way.
-  std::unique_ptr<FILE, FileCloser> file(_wfopen(path.c_str(), L"rb"));
+  // Shared open: the running executable itself is read this way. A failure
+  // to close goes unreported.
+  const base::ScopedFILE file(_wfopen(path.c_str(), L"rb"));
   // One allocation of the file's size: a buffer grown step by step would ask,
   // through its doubling, for up to twice the file, more than the allocator
   // serves once the file passes 1 GiB. A file whose size cannot be had, or
@@ -109,3 +109,5 @@ const T* PeTagHelper::GetDataAt(uint64_t offset, uint64_t base) {
 
 template const uint32_t* PeTagHelper::GetDataAt<uint32_t>(uint64_t, uint64_t);
 template const char* PeTagHelper::GetDataAt<char>(uint64_t, uint64_t);
+
+}  // namespace pe_tag_helper

@@ -2,9 +2,10 @@
 #define PE_TAG_HELPER_PE_TAG_HELPER_H_
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
+
+namespace pe_tag_helper {
 
 // The text every tag begins with. At the very end of the executable:
 //   prefix, UTF-8 JSON text, one or more NULs, and a 32-bit little-endian
@@ -35,14 +36,12 @@ class PeTagHelper {
   const T* GetDataAt(uint64_t offset, uint64_t base);
 
  private:
-  struct FileCloser {
-    void operator()(FILE* file) const;
-  };
-
   // The file as read, in one allocation of its size.
   std::unique_ptr<char[]> content_;
   size_t content_size_ = 0;
   const char* prefix_;
 };
+
+}  // namespace pe_tag_helper
 
 #endif  // PE_TAG_HELPER_PE_TAG_HELPER_H_

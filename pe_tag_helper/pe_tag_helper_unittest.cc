@@ -11,6 +11,7 @@
 #include "testing/tag_stamper.h"
 #include "testing/test_util.h"
 
+namespace pe_tag_helper {
 namespace {
 
 using testing_util::MakeTag;
@@ -276,3 +277,4 @@ TEST(PeTagHelperTest, GetDataAtBoundsAreExact) {
 }
 
 }  // namespace
+}  // namespace pe_tag_helper

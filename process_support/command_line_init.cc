@@ -9,11 +9,15 @@
 
 #include "base/command_line.h"
 #include "base/strings/utf_string_conversions.h"
+#include "base/win/scoped_handle.h"
+
+namespace process_support {
 
 void InitCommandLine() {
   int argc = 0;
-  wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
-  if (!argv) {
+  const base::win::ScopedLocalAlloc<wchar_t**> argv(
+      ::CommandLineToArgvW(::GetCommandLineW(), &argc));
+  if (!argv.is_valid()) {
     ::OutputDebugStringW(L"cmd argv init error!");
     return;
   }
@@ -21,7 +25,8 @@ void InitCommandLine() {
   // copies only satisfy Init's signature and are never read again.
   std::vector<char*> args(argc);
   for (int i = 0; i < argc; ++i)
-    args[i] = _strdup(base::WideToUTF8(argv[i]).c_str());
+    args[i] = _strdup(base::WideToUTF8(argv.get()[i]).c_str());
   base::CommandLine::Init(argc, args.data());
-  ::LocalFree(argv);
 }
+
+}  // namespace process_support

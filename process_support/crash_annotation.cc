@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace process_support {
+
 void CrashAnnotationBuffer::AppendLocked(const char* key, const char* value) {
   if (used_ >= capacity_) return;
   const int written = std::snprintf(text_ + used_, capacity_ - used_, "%s:%s#",
@@ -50,3 +52,5 @@ void SetCrashDetail(const char* detail) {
   if (!detail) return;
   GetCrashAnnotationBuffer().SetDetail(detail);
 }
+
+}  // namespace process_support

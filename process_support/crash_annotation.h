@@ -5,6 +5,8 @@
 
 #include "base/synchronization/lock.h"
 
+namespace process_support {
+
 constexpr size_t kCrashAnnotationBufferSize = 16000;
 
 // Notes for whoever examines a dying process: "key:value#" records one after
@@ -41,5 +43,7 @@ CrashAnnotationBuffer& GetCrashAnnotationBuffer();
 void AppendCrashAnnotation(const char* key, const char* value);
 void SetCrashReason(const char* reason);
 void SetCrashDetail(const char* detail);
+
+}  // namespace process_support
 
 #endif  // PROCESS_SUPPORT_CRASH_ANNOTATION_H_

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+namespace process_support {
 namespace {
 
 TEST(CrashAnnotationTest, RecordsFollowEachOtherUnchanged) {
@@ -75,3 +76,4 @@ TEST(CrashAnnotationTest, ProcessBufferTakesTheFreeFunctions) {
 }
 
 }  // namespace
+}  // namespace process_support

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+namespace process_support {
+
 void StringAppendFormatV(std::string* dst, const char* format, va_list args) {
   va_list measure;
   va_copy(measure, args);
@@ -29,3 +31,5 @@ void DebugLog(const char* format, ...) {
   va_end(args);
   ::OutputDebugStringA(text.c_str());
 }
+
+}  // namespace process_support

@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <string>
 
+namespace process_support {
+
 // Appends the printf-formatted text to *dst; the string grows at most once.
 void StringAppendFormatV(std::string* dst, const char* format, va_list args);
 
@@ -13,5 +15,7 @@ void StringAppendFormatV(std::string* dst, const char* format, va_list args);
 __attribute__((format(printf, 1, 2)))
 #endif
 void DebugLog(const char* format, ...);
+
+}  // namespace process_support
 
 #endif  // PROCESS_SUPPORT_DEBUG_LOG_H_

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace process_support {
 namespace {
 
 void AppendFormat(std::string* dst, const char* format, ...) {
@@ -40,3 +41,4 @@ TEST(StringAppendFormatVTest, LongTextIsWhole) {
 }
 
 }  // namespace
+}  // namespace process_support

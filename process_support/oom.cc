@@ -11,17 +11,21 @@
 namespace partition_alloc {
 namespace internal {
 
+// The size of the request that brought the process down, for whoever
+// examines the dying process's memory. Nothing in the programs reads it;
+// external linkage keeps the store from being optimised away.
 size_t g_oom_size = 0;
 
 void OnNoMemoryInternal(size_t size) {
   g_oom_size = size;
   char text[32];  // no allocation on the way down
   std::snprintf(text, sizeof(text), "%zu", size);
-  AppendCrashAnnotation("crash_requesting_size", text);
+  process_support::AppendCrashAnnotation("crash_requesting_size", text);
   ULONG_PTR parameter = size;
-  ::RaiseException(kOomExceptionCode, EXCEPTION_NONCONTINUABLE, 1, &parameter);
+  ::RaiseException(process_support::kOomExceptionCode, EXCEPTION_NONCONTINUABLE,
+                   1, &parameter);
   // A non-continuable exception does not come back; should it, end here.
-  ::ExitProcess(kOomExceptionCode);
+  ::ExitProcess(process_support::kOomExceptionCode);
 }
 
 void OnNoMemory(size_t size) {
@@ -30,16 +34,16 @@ void OnNoMemory(size_t size) {
 }
 
 void PartitionExcessiveAllocationSize(size_t size) {
-  SetCrashReason("pa_oom");
-  SetCrashDetail("pa_excessive_allocation_size");
+  process_support::SetCrashReason("pa_oom");
+  process_support::SetCrashDetail("pa_excessive_allocation_size");
   OnNoMemory(size);
 }
 
 }  // namespace internal
 
 void PartitionRoot::OutOfMemory(size_t size) {
-  SetCrashReason("pa_oom");
-  SetCrashDetail("pa_normal_oom");
+  process_support::SetCrashReason("pa_oom");
+  process_support::SetCrashDetail("pa_normal_oom");
   internal::OnNoMemory(size);
 }
 
@@ -53,12 +57,12 @@ namespace {
 
 // Null when the request is too large for the allocator or cannot be served.
 void* TryAllocate(size_t size) {
-  if (size > kMaxAllocationSize) return nullptr;
+  if (size > process_support::kMaxAllocationSize) return nullptr;
   return std::malloc(size ? size : 1);
 }
 
 void* Allocate(size_t size) {
-  if (size > kMaxAllocationSize)
+  if (size > process_support::kMaxAllocationSize)
     partition_alloc::internal::PartitionExcessiveAllocationSize(size);
   void* p = TryAllocate(size);
   if (!p) partition_alloc::PartitionRoot::OutOfMemory(size);

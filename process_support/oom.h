@@ -3,12 +3,16 @@
 
 #include <cstddef>
 
+namespace process_support {
+
 // The out-of-memory exception that ends a process whose allocation failed.
 constexpr unsigned long kOomExceptionCode = 0xE0000008;
 
 // The largest single request the allocator serves; larger ones are refused
 // as excessive before any memory is asked for.
 constexpr size_t kMaxAllocationSize = size_t{1} << 31;
+
+}  // namespace process_support
 
 namespace partition_alloc {
 
@@ -18,9 +22,6 @@ struct PartitionRoot {
 };
 
 namespace internal {
-
-// The size of the request that brought the process down.
-extern size_t g_oom_size;
 
 [[noreturn]] void PartitionExcessiveAllocationSize(size_t size);
 // The allocator's out-of-memory crash.

@@ -133,14 +133,16 @@ int wmain(int argc, wchar_t** argv) {
       g_out_path = parts[1];
       ::AddVectoredExceptionHandler(1, CaptureDebugOutput);
     } else if (verb == L"install" && parts.size() == 3) {
-      InstallCrashHandler(_wtoi(parts[1].c_str()), Decode(parts[2]).get());
+      crash_handler::InstallCrashHandler(_wtoi(parts[1].c_str()),
+                                         Decode(parts[2]).get());
     } else if (verb == L"info" && parts.size() == 4) {
       const Arg version = Decode(parts[1]);
       const Arg device = Decode(parts[2]);
       const Arg user = Decode(parts[3]);
-      SetCrashReportInfo(version.get(), device.get(), user.get());
+      crash_handler::SetCrashReportInfo(version.get(), device.get(),
+                                        user.get());
     } else if (verb == L"dir" && parts.size() == 2) {
-      SetCrashReporterDir(Decode(parts[1]).get());
+      crash_handler::SetCrashReporterDir(Decode(parts[1]).get());
     } else {
       return 2;
     }

@@ -4,9 +4,10 @@
 #include <string>
 
 int main() {
-  DebugLog("[dump_uploader]pid=%d, name=%s", 42, "caf\xC3\xA9");
-  DebugLog("%s", "");
+  process_support::DebugLog("[dump_uploader]pid=%d, name=%s", 42,
+                            "caf\xC3\xA9");
+  process_support::DebugLog("%s", "");
   const std::string long_text(6000, 'k');
-  DebugLog("%s|end", long_text.c_str());
+  process_support::DebugLog("%s|end", long_text.c_str());
   return 0;
 }

@@ -55,10 +55,12 @@ bool AppendToFile(const wchar_t* path, const std::string& text) {
 }
 
 int Config(const wchar_t* out) {
-  ElevatorConfig& first = GetElevatorConfig();
-  const CLSID& clsid = GetElevatorClsid();
-  ElevatorConfig& second = GetElevatorConfig();
-  const CLSID& clsid_again = GetElevatorClsid();
+  elevation_service::ElevatorConfig& first =
+      elevation_service::GetElevatorConfig();
+  const CLSID& clsid = elevation_service::GetElevatorClsid();
+  elevation_service::ElevatorConfig& second =
+      elevation_service::GetElevatorConfig();
+  const CLSID& clsid_again = elevation_service::GetElevatorClsid();
   std::string text;
   text += "cls_id=" + base::WideToUTF8(first.cls_id) + "\n";
   text += "iid=" + base::WideToUTF8(first.iid) + "\n";
@@ -96,7 +98,8 @@ int Run(const wchar_t* out, std::vector<std::wstring> args) {
     process = base::Process(preset_handle);
   }
   ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  const HRESULT hr = RunElevatedCommandLine(command_line, &process);
+  const HRESULT hr =
+      elevation_service::RunElevatedCommandLine(command_line, &process);
 
   std::string text;
   text += std::string("elevated=") +

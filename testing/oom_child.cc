@@ -30,9 +30,11 @@ void WriteReport(const char* text, size_t length) {
 LONG CALLBACK ReportOom(EXCEPTION_POINTERS* info) {
   const EXCEPTION_RECORD* record = info->ExceptionRecord;
   if (record->ExceptionCode == 0xE0000008) {
-    char text[kCrashAnnotationBufferSize + 128];  // no allocation here
+    // No allocation here.
+    char text[process_support::kCrashAnnotationBufferSize + 128];
     const int len = std::snprintf(
-        text, sizeof(text), "%s\n%lu %llu\n", GetCrashAnnotationBuffer().text(),
+        text, sizeof(text), "%s\n%lu %llu\n",
+        process_support::GetCrashAnnotationBuffer().text(),
         record->ExceptionFlags,
         static_cast<unsigned long long>(record->ExceptionInformation[0]));
     WriteReport(text, static_cast<size_t>(len));
@@ -70,7 +72,8 @@ int main(int argc, char** argv) {
     char* p = nothrow ? new (std::nothrow) char[size] : new char[size];
     if (!p) {
       const std::string text =
-          std::string("null\n") + GetCrashAnnotationBuffer().text() + "\n";
+          std::string("null\n") +
+          process_support::GetCrashAnnotationBuffer().text() + "\n";
       WriteReport(text.data(), text.size());
       return kNothrowAnsweredNull;
     }

@@ -10,6 +10,7 @@
 
 #include "base/strings/utf_string_conversions.h"
 #include "data_reporter/device_id_string.h"
+#include "testing/scoped_environment_variable.h"
 #include "testing/tag_stamper.h"
 #include "testing/test_util.h"
 #include "tests/crash_report.h"
@@ -22,6 +23,7 @@ using testing_util::CopyFileTo;
 using testing_util::CreateDirectories;
 using testing_util::ReadFileToString;
 using testing_util::RunProcess;
+using testing_util::ScopedEnvironmentVariable;
 using testing_util::ScopedTempDir;
 
 // An uninstall key of its own under HKCU or HKLM, removed afterwards.
@@ -117,34 +119,9 @@ TEST(LauncherCrashTest, InvokeCrashReachesTheVersionsReporter) {
   // The same machine gives this process the same identifier.
   const std::string device = report.at("crash_report_device_id");
   EXPECT_TRUE(std::regex_match(device, std::regex("([0-9a-f]{32})?"))) << device;
-  EXPECT_EQ(device, GetDeviceIdString());
+  EXPECT_EQ(device, data_reporter::GetDeviceIdString());
   EXPECT_EQ(report.at("crash_report_user_id"), device);
 }
-
-// An environment variable set for the test's lifetime, then restored; the
-// launcher inherits it.
-class ScopedEnvironmentVariable {
- public:
-  ScopedEnvironmentVariable(const wchar_t* name, const wchar_t* value)
-      : name_(name) {
-    wchar_t old[1024];
-    const DWORD length = ::GetEnvironmentVariableW(name, old, 1024);
-    had_value_ = length > 0 && length < 1024;
-    if (had_value_) old_value_.assign(old, length);
-    ::SetEnvironmentVariableW(name, value);
-  }
-  ~ScopedEnvironmentVariable() {
-    ::SetEnvironmentVariableW(name_, had_value_ ? old_value_.c_str() : nullptr);
-  }
-  ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
-  ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) =
-      delete;
-
- private:
-  const wchar_t* name_;
-  bool had_value_ = false;
-  std::wstring old_value_;
-};
 
 // Which folder's reporter runs, by the installed version and the root key.
 struct FolderCase {

@@ -24,7 +24,8 @@ ALLOWED = {
                  "device_identity", "crash_handler", "elevation_service",
                  "data_reporter"},
     "dump_courier": {"base", "process_support", "third_party_stand_ins"},
-    "third_party_stand_ins": set(),
+    # The stand-ins use base's handle owners, nothing else of ours.
+    "third_party_stand_ins": {"base"},
 }
 TEST_FOLDERS = {"testing", "tests"}
 SOURCE = re.compile(r"\.(cc|h|c|cpp)$")

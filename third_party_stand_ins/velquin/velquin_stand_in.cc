@@ -19,6 +19,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/win/scoped_handle.h"
+
 namespace velquin {
 
 struct GlobalEnvFields {
@@ -50,15 +52,14 @@ std::string GetEnv(const char* name) {
 void Record(const std::string& line) {
   const std::string path = GetEnv("VELQUIN_STAND_IN_RECORD");
   if (path.empty()) return;
-  HANDLE file = ::CreateFileA(path.c_str(), FILE_APPEND_DATA,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
+  const base::win::ScopedHandle file(::CreateFileA(
+      path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+      nullptr, OPEN_ALWAYS, 0, nullptr));
+  if (!file.is_valid()) return;
   const std::string text = line + "\n";
   DWORD written = 0;
-  ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written,
-              nullptr);
-  ::CloseHandle(file);
+  ::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()),
+              &written, nullptr);
 }
 
 std::string Text(const char* text) { return text ? text : "(null)"; }
@@ -194,13 +195,10 @@ void VelquinWrapperBase::UploadJankFile(JankUploadRequest request) {
         request.callback, this, result,
         delay_text.empty()
             ? 100 : static_cast<DWORD>(std::strtoul(delay_text.c_str(), nullptr, 10))};
-    HANDLE thread =
-        ::CreateThread(nullptr, 0, &CallbackThread, pending, 0, nullptr);
-    if (thread) {
-      ::CloseHandle(thread);
-    } else {
-      delete pending;
-    }
+    // The thread runs on by itself; its handle is not needed.
+    const base::win::ScopedHandle thread(
+        ::CreateThread(nullptr, 0, &CallbackThread, pending, 0, nullptr));
+    if (!thread.is_valid()) delete pending;
   }
   Record("UploadJankFile returns");
 }
