@@ -21,11 +21,8 @@ namespace {
 
 HRESULT LaunchDirectly(const base::CommandLine& command_line,
                        base::Process* process) {
-  base::Process started =
-      base::LaunchProcess(command_line, base::LaunchOptions());
-  // Read before anything else can touch the thread's last error.
-  const DWORD error = ::GetLastError();
-  *process = std::move(started);
+  DWORD error = ERROR_SUCCESS;
+  *process = base::LaunchProcess(command_line, base::LaunchOptions(), &error);
   if (process->IsValid()) return S_OK;
   if (error == 0) return E_FAIL;
   if (static_cast<HRESULT>(error) < 0) return static_cast<HRESULT>(error);
