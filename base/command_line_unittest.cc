@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/win/scoped_handle.h"
+
 namespace base {
 namespace {
 
@@ -63,10 +65,9 @@ TEST(CommandLineTest, AsciiValueIsEmptyOutsideAscii) {
 
 std::vector<std::wstring> SplitLikeWindows(const std::wstring& text) {
   int argc = 0;
-  wchar_t** argv = ::CommandLineToArgvW(text.c_str(), &argc);
-  std::vector<std::wstring> out(argv, argv + argc);
-  ::LocalFree(argv);
-  return out;
+  const win::ScopedLocalAlloc<wchar_t**> argv(
+      ::CommandLineToArgvW(text.c_str(), &argc));
+  return std::vector<std::wstring>(argv.get(), argv.get() + argc);
 }
 
 // The texts peers read (installers, the elevation service, the application)

@@ -7,10 +7,11 @@
 #include <thread>
 #include <vector>
 
-#include "testing/com_test_util.h"
-#include "testing/fake_system_calls.h"
+#include "base/win/scoped_com.h"
 #include "device_identity/md5_hasher.h"
 #include "gtest/gtest.h"
+#include "testing/com_test_util.h"
+#include "testing/fake_system_calls.h"
 
 namespace device_identity {
 namespace {
@@ -187,10 +188,10 @@ TEST_F(DeviceIdTest, ThreadsRacingOnAnEmptyCacheAllGetTheSameId) {
     std::vector<std::thread> threads;
     for (std::string& result : results) {
       threads.emplace_back([&result] {
-        ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        const base::win::ScopedCOMInitializer com(
+            base::win::ScopedCOMInitializer::kMTA);
         char hex[33] = {};
         if (GetDeviceIdHex(hex, 32)) result = hex;
-        ::CoUninitialize();
       });
     }
     for (std::thread& t : threads) t.join();

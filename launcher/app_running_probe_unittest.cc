@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "testing/log_capture.h"
+#include "base/win/scoped_handle.h"
 #include "launcher/launcher.h"
+#include "testing/log_capture.h"
 #include "testing/test_util.h"
 
 namespace launcher {
@@ -49,23 +50,22 @@ class RunningCopy {
     if (!::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE,
                           0, nullptr, nullptr, &startup, &info))
       return;
-    ::CloseHandle(info.hThread);
-    process_ = info.hProcess;
+    const base::win::ScopedHandle thread(info.hThread);
+    process_.reset(info.hProcess);
   }
   ~RunningCopy() {
-    if (!process_) return;
-    ::TerminateProcess(process_, 0);
-    ::WaitForSingleObject(process_, 10000);
-    ::CloseHandle(process_);
+    if (!process_.is_valid()) return;
+    ::TerminateProcess(process_.get(), 0);
+    ::WaitForSingleObject(process_.get(), 10000);
   }
   RunningCopy(const RunningCopy&) = delete;
   RunningCopy& operator=(const RunningCopy&) = delete;
 
-  bool started() const { return process_ != nullptr; }
+  bool started() const { return process_.is_valid(); }
 
  private:
   ScopedTempDir dir_;
-  HANDLE process_ = nullptr;
+  base::win::ScopedHandle process_;
 };
 
 enum class WindowKind { kTopLevel, kMessageOnly };

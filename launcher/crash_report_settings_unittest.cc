@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/win/registry.h"
+
 namespace launcher {
 namespace {
 
@@ -24,14 +26,9 @@ class DisplayVersionTest : public ::testing::Test {
       ::RegDeleteTreeW(root, subkey_.c_str());
   }
   void Put(HKEY root, DWORD type, const std::wstring& text) {
-    HKEY key = nullptr;
-    ASSERT_EQ(::RegCreateKeyExW(root, subkey_.c_str(), 0, nullptr, 0,
-                                KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    ::RegSetValueExW(key, L"DisplayVersion", 0, type,
-                     reinterpret_cast<const BYTE*>(text.c_str()),
-                     static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-    ::RegCloseKey(key);
+    base::win::RegKey key;
+    ASSERT_EQ(key.Create(root, subkey_.c_str(), KEY_ALL_ACCESS), ERROR_SUCCESS);
+    ASSERT_EQ(key.WriteValue(L"DisplayVersion", text, type), ERROR_SUCCESS);
   }
 
   std::wstring subkey_;
@@ -47,14 +44,10 @@ TEST_F(DisplayVersionTest, OnlyZeroSelectsCurrentUser) {
 
 TEST_F(DisplayVersionTest, UnreadableGivesEmpty) {
   EXPECT_EQ(ReadDisplayVersion(0, subkey_ + L"\\absent"), L"");
-  HKEY key = nullptr;
-  ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, subkey_.c_str(), 0,
-                            KEY_SET_VALUE, &key),
+  base::win::RegKey key;
+  ASSERT_EQ(key.Open(HKEY_CURRENT_USER, subkey_.c_str(), KEY_SET_VALUE),
             ERROR_SUCCESS);
-  const DWORD number = 234;
-  ::RegSetValueExW(key, L"DisplayVersion", 0, REG_DWORD,
-                   reinterpret_cast<const BYTE*>(&number), sizeof(number));
-  ::RegCloseKey(key);
+  ASSERT_EQ(key.WriteValue(L"DisplayVersion", DWORD{234}), ERROR_SUCCESS);
   EXPECT_EQ(ReadDisplayVersion(0, subkey_), L"");
 }
 

@@ -13,6 +13,7 @@
 #include "base/path_service.h"
 #include "base/process/launch.h"
 #include "base/strings/utf_string_conversions.h"
+#include "base/win/scoped_handle.h"
 #include "crash_handler/crash_handler.h"
 #include "testing/message_box_watcher.h"
 #include "testing/test_util.h"
@@ -185,15 +186,15 @@ TEST_F(LauncherTest, ReadConfigAcceptsNullOutputs) {
 // Another process holds the file open without sharing it.
 TEST_F(LauncherTest, ReadConfigReportsALockedFile) {
   WriteConfig(R"({"app_name": "a", "cur_path": "1"})");
-  HANDLE file = ::CreateFileW(
+  base::win::ScopedHandle file(::CreateFileW(
       install_.Append(L"launcher_config.json").value().c_str(), GENERIC_READ,
-      0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+      0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(file.is_valid());
   Launcher launcher;
   int32_t code = 0;
   std::string message;
   EXPECT_FALSE(launcher.ReadConfig(&code, &message));
-  ::CloseHandle(file);
+  file.reset();
   EXPECT_EQ(code, 1002);
   EXPECT_EQ(message, "File locked.");
 }

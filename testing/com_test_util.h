@@ -4,8 +4,11 @@
 #include <objbase.h>
 
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
+
+#include "base/win/scoped_com.h"
 
 namespace device_identity {
 
@@ -16,13 +19,12 @@ enum class Apartment { kNone, kSingleThreaded, kMultithreaded };
 inline void RunOnThread(Apartment apartment,
                         const std::function<void()>& body) {
   std::thread thread([&] {
-    HRESULT hr = S_FALSE;
+    std::optional<base::win::ScopedCOMInitializer> com;
     if (apartment == Apartment::kSingleThreaded)
-      hr = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+      com.emplace();
     else if (apartment == Apartment::kMultithreaded)
-      hr = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+      com.emplace(base::win::ScopedCOMInitializer::kMTA);
     body();
-    if (apartment != Apartment::kNone && SUCCEEDED(hr)) ::CoUninitialize();
   });
   thread.join();
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/strings/utf_string_conversions.h"
+#include "base/win/registry.h"
 #include "data_reporter/device_id_string.h"
 #include "testing/scoped_environment_variable.h"
 #include "testing/tag_stamper.h"
@@ -37,17 +38,10 @@ class UninstallKey {
   ~UninstallKey() { ::RegDeleteTreeW(root_, subkey_.c_str()); }
 
   bool SetVersion(const std::wstring& version, DWORD type = REG_SZ) {
-    HKEY key = nullptr;
-    if (::RegCreateKeyExW(root_, subkey_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                          nullptr, &key, nullptr) != ERROR_SUCCESS) {
-      return false;
-    }
-    const LONG result = ::RegSetValueExW(
-        key, L"DisplayVersion", 0, type,
-        reinterpret_cast<const BYTE*>(version.c_str()),
-        static_cast<DWORD>((version.size() + 1) * sizeof(wchar_t)));
-    ::RegCloseKey(key);
-    return result == ERROR_SUCCESS;
+    base::win::RegKey key;
+    return key.Create(root_, subkey_.c_str(), KEY_ALL_ACCESS) ==
+               ERROR_SUCCESS &&
+           key.WriteValue(L"DisplayVersion", version, type) == ERROR_SUCCESS;
   }
   // As the tag writes it: JSON string with doubled backslashes.
   std::string JsonSubkey() const {

@@ -10,6 +10,7 @@
 
 #include "base/json/json_file_value_serializer.h"
 #include "base/json/json_string_value_serializer.h"
+#include "base/win/scoped_handle.h"
 #include "testing/test_util.h"
 
 namespace base {
@@ -260,9 +261,10 @@ TEST_F(JSONFileTest, ReadFailuresAndParseFailures) {
   ASSERT_TRUE(testing_util::WriteStringToFile(trailing, "{\"a\":1,\n}"));
   const FilePath locked = dir_.path().Append(L"locked.json");
   ASSERT_TRUE(testing_util::WriteStringToFile(locked, "{}"));
-  HANDLE exclusive = ::CreateFileW(locked.value().c_str(), GENERIC_READ, 0,
-                                   nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(exclusive, INVALID_HANDLE_VALUE);
+  const win::ScopedHandle exclusive(::CreateFileW(
+      locked.value().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+      nullptr));
+  ASSERT_TRUE(exclusive.is_valid());
 
   const struct {
     const char* name;
@@ -286,7 +288,6 @@ TEST_F(JSONFileTest, ReadFailuresAndParseFailures) {
     EXPECT_EQ(code, c.code);
     EXPECT_EQ(message, c.message);
   }
-  ::CloseHandle(exclusive);
 }
 
 // Files of gigabytes, zeros (holes) but for their ends, read in one

@@ -17,6 +17,15 @@ LONG RegKey::Open(HKEY rootkey, const wchar_t* subkey, REGSAM access) {
   return result;
 }
 
+LONG RegKey::Create(HKEY rootkey, const wchar_t* subkey, REGSAM access) {
+  Close();
+  HKEY key = nullptr;
+  const LONG result = ::RegCreateKeyExW(rootkey, subkey, 0, nullptr, 0, access,
+                                        nullptr, &key, nullptr);
+  if (result == ERROR_SUCCESS) key_ = key;
+  return result;
+}
+
 void RegKey::Close() {
   if (key_) ::RegCloseKey(key_);
   key_ = nullptr;
@@ -51,6 +60,21 @@ LONG RegKey::ReadValue(const wchar_t* name, std::wstring* out_value) const {
   if (needed > kMaxStringLength) return ERROR_MORE_DATA;
   out_value->assign(expanded);
   return ERROR_SUCCESS;
+}
+
+LONG RegKey::WriteValue(const wchar_t* name, const std::wstring& value,
+                        DWORD type) {
+  if (!key_) return ERROR_INVALID_HANDLE;
+  return ::RegSetValueExW(key_, name, 0, type,
+                          reinterpret_cast<const BYTE*>(value.c_str()),
+                          static_cast<DWORD>((value.size() + 1) *
+                                             sizeof(wchar_t)));
+}
+
+LONG RegKey::WriteValue(const wchar_t* name, DWORD value) {
+  if (!key_) return ERROR_INVALID_HANDLE;
+  return ::RegSetValueExW(key_, name, 0, REG_DWORD,
+                          reinterpret_cast<const BYTE*>(&value), sizeof(value));
 }
 
 }  // namespace win

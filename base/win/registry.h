@@ -19,6 +19,8 @@ class RegKey {
   RegKey& operator=(const RegKey&) = delete;
 
   LONG Open(HKEY rootkey, const wchar_t* subkey, REGSAM access);
+  // Opens the key, making it (and the keys above it) when missing.
+  LONG Create(HKEY rootkey, const wchar_t* subkey, REGSAM access);
   void Close();
   bool Valid() const { return key_ != nullptr; }
   HKEY Handle() const { return key_; }
@@ -28,6 +30,12 @@ class RegKey {
   // kMaxStringLength units, terminator included, give ERROR_MORE_DATA; other
   // types ERROR_CANTREAD. *out_value changes only on success.
   LONG ReadValue(const wchar_t* name, std::wstring* out_value) const;
+
+  // Writes a string value (REG_SZ or REG_EXPAND_SZ, with its terminator) or
+  // a REG_DWORD.
+  LONG WriteValue(const wchar_t* name, const std::wstring& value,
+                  DWORD type = REG_SZ);
+  LONG WriteValue(const wchar_t* name, DWORD value);
 
   static constexpr DWORD kMaxStringLength = 1024;
 

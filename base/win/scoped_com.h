@@ -80,14 +80,18 @@ class ScopedVariant {
   VARIANT value_;
 };
 
-// Enters a single-threaded apartment on this thread (CoInitialize) for the
-// life of the scope. Leaves it again only when the entry succeeded (S_OK,
-// or S_FALSE for a thread already in one), so the calls stay balanced; a
-// thread in the multithreaded apartment gets RPC_E_CHANGED_MODE and is left
-// as it is.
+// Enters a single-threaded apartment on this thread (CoInitialize), or the
+// multithreaded one when asked, for the life of the scope. Leaves it again
+// only when the entry succeeded (S_OK, or S_FALSE for a thread already in
+// that apartment), so the calls stay balanced; a thread already in the
+// other apartment gets RPC_E_CHANGED_MODE and is left as it is.
 class ScopedCOMInitializer {
  public:
+  enum SelectMTA { kMTA };
+
   ScopedCOMInitializer() : hr_(::CoInitialize(nullptr)) {}
+  explicit ScopedCOMInitializer(SelectMTA)
+      : hr_(::CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
   ScopedCOMInitializer(const ScopedCOMInitializer&) = delete;
   ScopedCOMInitializer& operator=(const ScopedCOMInitializer&) = delete;
   ~ScopedCOMInitializer() {
