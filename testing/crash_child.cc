@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/strings/utf_string_conversions.h"
+#include "base/win/scoped_handle.h"
 #include "crash_handler/crash_handler.h"
 
 namespace {
@@ -29,15 +30,14 @@ std::wstring g_out_path;
 
 void Note(const std::string& line) {
   if (g_out_path.empty()) return;
-  HANDLE file = ::CreateFileW(g_out_path.c_str(), FILE_APPEND_DATA,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
+  const base::win::ScopedHandle file(::CreateFileW(
+      g_out_path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+      nullptr, OPEN_ALWAYS, 0, nullptr));
+  if (!file.is_valid()) return;
   const std::string text = line + "\n";
   DWORD written = 0;
-  ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written,
-              nullptr);
-  ::CloseHandle(file);
+  ::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()),
+              &written, nullptr);
 }
 
 // OutputDebugStringA raises this exception with the text before any debugger

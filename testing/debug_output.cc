@@ -1,6 +1,7 @@
 #include "testing/debug_output.h"
 
 #include "base/strings/utf_string_conversions.h"
+#include "base/win/scoped_handle.h"
 
 namespace testing_util {
 
@@ -17,13 +18,15 @@ DebuggedRun RunCollectingDebugOutput(const std::wstring& command_line,
                         &info)) {
     return run;
   }
+  const base::win::ScopedHandle thread(info.hThread);
+  const base::win::ScopedHandle process(info.hProcess);
   run.started = true;
   const ULONGLONG deadline = ::GetTickCount64() + timeout_ms;
   for (bool running = true; running;) {
     DEBUG_EVENT event;
     if (!::WaitForDebugEvent(&event, 100)) {
       if (::GetTickCount64() > deadline) {
-        ::TerminateProcess(info.hProcess, 1);
+        ::TerminateProcess(process.get(), 1);
       }
       continue;
     }
@@ -35,7 +38,7 @@ DebuggedRun RunCollectingDebugOutput(const std::wstring& command_line,
         if (s.fUnicode) {
           std::wstring wide(units, L'\0');
           SIZE_T read = 0;
-          ::ReadProcessMemory(info.hProcess, s.lpDebugStringData, wide.data(),
+          ::ReadProcessMemory(process.get(), s.lpDebugStringData, wide.data(),
                               units * sizeof(wchar_t), &read);
           wide.resize(read / sizeof(wchar_t));
           if (!wide.empty() && wide.back() == L'\0') wide.pop_back();
@@ -43,7 +46,7 @@ DebuggedRun RunCollectingDebugOutput(const std::wstring& command_line,
         } else {
           std::string narrow(units, '\0');
           SIZE_T read = 0;
-          ::ReadProcessMemory(info.hProcess, s.lpDebugStringData, narrow.data(),
+          ::ReadProcessMemory(process.get(), s.lpDebugStringData, narrow.data(),
                               units, &read);
           narrow.resize(read);
           if (!narrow.empty() && narrow.back() == '\0') narrow.pop_back();
@@ -57,23 +60,23 @@ DebuggedRun RunCollectingDebugOutput(const std::wstring& command_line,
         if (event.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT)
           status = DBG_EXCEPTION_NOT_HANDLED;
         break;
-      case CREATE_PROCESS_DEBUG_EVENT:
-        if (event.u.CreateProcessInfo.hFile)
-          ::CloseHandle(event.u.CreateProcessInfo.hFile);
+      case CREATE_PROCESS_DEBUG_EVENT: {
+        // The debugger is handed the image's file and closes it.
+        const base::win::ScopedHandle image(event.u.CreateProcessInfo.hFile);
         break;
-      case LOAD_DLL_DEBUG_EVENT:
-        if (event.u.LoadDll.hFile) ::CloseHandle(event.u.LoadDll.hFile);
+      }
+      case LOAD_DLL_DEBUG_EVENT: {
+        const base::win::ScopedHandle image(event.u.LoadDll.hFile);
         break;
+      }
       case EXIT_PROCESS_DEBUG_EVENT:
         running = false;
         break;
     }
     ::ContinueDebugEvent(event.dwProcessId, event.dwThreadId, status);
   }
-  ::WaitForSingleObject(info.hProcess, 5000);
-  ::GetExitCodeProcess(info.hProcess, &run.exit_code);
-  ::CloseHandle(info.hThread);
-  ::CloseHandle(info.hProcess);
+  ::WaitForSingleObject(process.get(), 5000);
+  ::GetExitCodeProcess(process.get(), &run.exit_code);
   return run;
 }
 

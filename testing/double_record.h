@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "base/win/scoped_handle.h"
+
 namespace double_record {
 
 inline std::string ToUtf8(const std::wstring& text) {
@@ -23,14 +25,13 @@ inline std::string ToUtf8(const std::wstring& text) {
 // Appends text to the file at path, creating it; shared so that concurrent
 // runs and a reading test do not lock each other out.
 inline void AppendToFile(const std::wstring& path, const std::string& text) {
-  HANDLE file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
+  const base::win::ScopedHandle file(::CreateFileW(
+      path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+      nullptr, OPEN_ALWAYS, 0, nullptr));
+  if (!file.is_valid()) return;
   DWORD written = 0;
-  ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written,
-              nullptr);
-  ::CloseHandle(file);
+  ::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()),
+              &written, nullptr);
 }
 
 // The working folder, empty when it cannot be read.

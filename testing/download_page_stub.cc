@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "base/win/scoped_handle.h"
+
 int wmain() {
   wchar_t path[MAX_PATH * 4];
   const DWORD len = ::GetModuleFileNameW(nullptr, path, ARRAYSIZE(path));
@@ -12,12 +14,11 @@ int wmain() {
   char utf8[8192];
   const int size = ::WideCharToMultiByte(CP_UTF8, 0, command_line, -1, utf8,
                                          sizeof(utf8), nullptr, nullptr);
-  HANDLE file = ::CreateFileW(record.c_str(), GENERIC_WRITE, 0, nullptr,
-                              CREATE_ALWAYS, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return 1;
+  const base::win::ScopedHandle file(::CreateFileW(
+      record.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  if (!file.is_valid()) return 1;
   DWORD written = 0;
-  ::WriteFile(file, utf8, size > 0 ? static_cast<DWORD>(size - 1) : 0, &written,
-              nullptr);
-  ::CloseHandle(file);
+  ::WriteFile(file.get(), utf8, size > 0 ? static_cast<DWORD>(size - 1) : 0,
+              &written, nullptr);
   return 0;
 }

@@ -16,14 +16,17 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/command_line.h"
+#include "base/files/scoped_file.h"
 #include "base/logging.h"
 #include "base/process/process.h"
 #include "base/process/process_info.h"
 #include "base/strings/utf_string_conversions.h"
+#include "base/win/scoped_com.h"
 #include "elevation_service/elevation_service_client.h"
 #include "elevation_service/elevation_service_const.h"
 
@@ -48,10 +51,10 @@ std::string GuidText(const GUID& guid) {
 }
 
 bool AppendToFile(const wchar_t* path, const std::string& text) {
-  FILE* out = _wfopen(path, L"ab");
-  if (!out) return false;
-  const bool ok = fwrite(text.data(), 1, text.size(), out) == text.size();
-  return fclose(out) == 0 && ok;
+  const base::ScopedFILE out(_wfopen(path, L"ab"));
+  return out.is_valid() &&
+         fwrite(text.data(), 1, text.size(), out.get()) == text.size() &&
+         fflush(out.get()) == 0;
 }
 
 int Config(const wchar_t* out) {
@@ -97,7 +100,7 @@ int Run(const wchar_t* out, std::vector<std::wstring> args) {
                       DUPLICATE_SAME_ACCESS);
     process = base::Process(preset_handle);
   }
-  ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  std::optional<base::win::ScopedCOMInitializer> com(std::in_place);
   const HRESULT hr =
       elevation_service::RunElevatedCommandLine(command_line, &process);
 
@@ -120,7 +123,7 @@ int Run(const wchar_t* out, std::vector<std::wstring> args) {
     const bool waited = process.WaitForExit(&exit_code);
     text += "exit=" + (waited ? std::to_string(exit_code) : "none") + "\n";
   }
-  ::CoUninitialize();
+  com.reset();
   return AppendToFile(out, text + g_log) ? 0 : 3;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/files/scoped_file.h"
 #include "base/logging.h"
 #include "launcher/launcher_constants.h"
 #include "testing/launch_constants_dump.h"
@@ -56,8 +57,10 @@ int wmain(int argc, wchar_t** argv) {
       testing_util::DumpLaunchConstants(c, lc::GetConstantsErrorCodes()) +
       g_log;
 
-  FILE* out = _wfopen(argv[1], L"wb");
-  if (!out) return 3;
-  const bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  return std::fclose(out) == 0 && ok ? 0 : 4;
+  const base::ScopedFILE out(_wfopen(argv[1], L"wb"));
+  if (!out.is_valid()) return 3;
+  const bool ok =
+      std::fwrite(text.data(), 1, text.size(), out.get()) == text.size() &&
+      std::fflush(out.get()) == 0;
+  return ok ? 0 : 4;
 }

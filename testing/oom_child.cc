@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "base/win/scoped_handle.h"
 #include "process_support/crash_annotation.h"
 
 namespace {
@@ -20,11 +21,10 @@ const char* g_report_path = nullptr;
 
 void WriteReport(const char* text, size_t length) {
   if (!g_report_path) return;
-  HANDLE file = ::CreateFileA(g_report_path, GENERIC_WRITE, 0, nullptr,
-                              CREATE_ALWAYS, 0, nullptr);
+  const base::win::ScopedHandle file(::CreateFileA(
+      g_report_path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
   DWORD written = 0;
-  ::WriteFile(file, text, static_cast<DWORD>(length), &written, nullptr);
-  ::CloseHandle(file);
+  ::WriteFile(file.get(), text, static_cast<DWORD>(length), &written, nullptr);
 }
 
 LONG CALLBACK ReportOom(EXCEPTION_POINTERS* info) {

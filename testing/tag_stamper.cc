@@ -1,3 +1,4 @@
+#include "base/win/scoped_handle.h"
 #include "testing/tag_stamper.h"
 
 #include <windows.h>
@@ -19,15 +20,15 @@ std::string MakeTag(std::string_view text, const TagLayout& layout) {
 
 bool AppendTag(const base::FilePath& file, std::string_view text,
                const TagLayout& layout) {
-  HANDLE handle = ::CreateFileW(file.value().c_str(), FILE_APPEND_DATA, 0,
-                                nullptr, OPEN_EXISTING, 0, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
+  const base::win::ScopedHandle handle(::CreateFileW(
+      file.value().c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING, 0,
+      nullptr));
+  if (!handle.is_valid()) return false;
   const std::string tag = MakeTag(text, layout);
   DWORD written = 0;
-  const BOOL ok = ::WriteFile(handle, tag.data(), static_cast<DWORD>(tag.size()),
-                              &written, nullptr);
-  ::CloseHandle(handle);
-  return ok && written == tag.size();
+  return ::WriteFile(handle.get(), tag.data(), static_cast<DWORD>(tag.size()),
+                     &written, nullptr) &&
+         written == tag.size();
 }
 
 bool CopyAndStampTag(const base::FilePath& from, const base::FilePath& to,

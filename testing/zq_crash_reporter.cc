@@ -10,7 +10,9 @@
 #include <map>
 #include <string>
 
+#include "base/files/scoped_file.h"
 #include "base/strings/utf_string_conversions.h"
+#include "base/win/scoped_handle.h"
 
 namespace {
 
@@ -93,10 +95,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     add("handle_is_process", ::GetProcessId(process) == pid ? "1" : "0");
     add("process_running",
         ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT ? "1" : "0");
-    HANDLE thread = ::OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, tid);
+    const base::win::ScopedHandle thread(
+        ::OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, tid));
     add("thread_in_process",
-        thread && ::GetProcessIdOfThread(thread) == pid ? "1" : "0");
-    if (thread) ::CloseHandle(thread);
+        thread.is_valid() && ::GetProcessIdOfThread(thread.get()) == pid
+            ? "1"
+            : "0");
 
     EXCEPTION_POINTERS pointers = {};
     EXCEPTION_RECORD exception = {};
@@ -135,21 +139,21 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
   std::string mode;
   {
-    FILE* file = _wfopen((dir + L"zq_crash_reporter_mode.txt").c_str(), L"rb");
-    if (file) {
+    const base::ScopedFILE file(
+        _wfopen((dir + L"zq_crash_reporter_mode.txt").c_str(), L"rb"));
+    if (file.is_valid()) {
       char text[64] = {};
-      mode.assign(text, std::fread(text, 1, sizeof(text) - 1, file));
-      std::fclose(file);
+      mode.assign(text, std::fread(text, 1, sizeof(text) - 1, file.get()));
     }
   }
 
   // Written whole before the event is set: the crashing process ends on it.
   const std::wstring path = dir + L"zq_crash_reporter.txt";
   const std::wstring partial = path + L".part";
-  FILE* out = _wfopen(partial.c_str(), L"wb");
-  if (out) {
-    std::fwrite(record.data(), 1, record.size(), out);
-    std::fclose(out);
+  base::ScopedFILE out(_wfopen(partial.c_str(), L"wb"));
+  if (out.is_valid()) {
+    std::fwrite(record.data(), 1, record.size(), out.get());
+    out.reset();  // closed before it takes the record's name
     ::MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
   }
 

@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include "base/win/scoped_com.h"
 #include "elevator.h"
 #include "elevator_double_ids.h"
 
@@ -22,9 +23,7 @@ class ElevatorClientProxy : public IElevator,
                             public IClientSecurity {
  public:
   ElevatorClientProxy() = default;
-  virtual ~ElevatorClientProxy() {
-    if (channel_) channel_->Release();
-  }
+  virtual ~ElevatorClientProxy() = default;
 
   // IUnknown
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
@@ -88,7 +87,7 @@ class ElevatorClientProxy : public IElevator,
                                                void** object) override {
     if (channel_) return E_UNEXPECTED;
     const HRESULT hr = ::CoUnmarshalInterface(
-        stream, IID_IElevatorChannel, reinterpret_cast<void**>(&channel_));
+        stream, IID_IElevatorChannel, channel_.ReceiveVoid());
     if (FAILED(hr)) return hr;
     return QueryInterface(riid, object);
   }
@@ -136,7 +135,7 @@ class ElevatorClientProxy : public IElevator,
 
  private:
   LONG refs_ = 1;
-  IElevatorChannel* channel_ = nullptr;
+  base::win::ScopedComPtr<IElevatorChannel> channel_;
   ElevatorBlanket blanket_ = {};
 };
 
