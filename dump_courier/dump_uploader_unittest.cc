@@ -17,7 +17,13 @@ class DumpUploaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     record_ = dir_.path().Append(L"velquin.record");
-    ::SetEnvironmentVariableW(L"VELQUIN_STAND_IN_RECORD", record_.value().c_str());
+    SetEnv(L"VELQUIN_STAND_IN_RECORD", record_.value().c_str());
+  }
+
+  // The stand-in reads its behaviour from the environment; each case's
+  // settings end with it.
+  void SetEnv(const wchar_t* name, const wchar_t* value) {
+    ASSERT_TRUE(env_.Set(name, value));
   }
 
   std::string Record() const {
@@ -32,6 +38,7 @@ class DumpUploaderTest : public ::testing::Test {
 
   testing_util::ScopedTempDir dir_;
   base::FilePath record_;
+  testing_util::ScopedEnvironment env_;
 };
 
 TEST_F(DumpUploaderTest, UploadWithoutWorkingInitCallsNothing) {
@@ -39,7 +46,7 @@ TEST_F(DumpUploaderTest, UploadWithoutWorkingInitCallsNothing) {
   EXPECT_FALSE(never_initialised.Upload("C:\\x.dmp", 1));
   EXPECT_EQ(Record(), "");
 
-  ::SetEnvironmentVariableW(L"VELQUIN_STAND_IN_FAIL", L"global_env");
+  SetEnv(L"VELQUIN_STAND_IN_FAIL", L"global_env");
   DumpUploader failed;
   EXPECT_FALSE(Init(failed));
   EXPECT_EQ(g_upload_event, nullptr);
@@ -51,8 +58,8 @@ TEST_F(DumpUploaderTest, UploadWithoutWorkingInitCallsNothing) {
 }
 
 TEST_F(DumpUploaderTest, WaitEndsWithTheCallbackFromAnotherThread) {
-  ::SetEnvironmentVariableW(L"VELQUIN_STAND_IN_DELAY_MS", L"400");
-  ::SetEnvironmentVariableW(L"VELQUIN_STAND_IN_RESULT", L"2");
+  SetEnv(L"VELQUIN_STAND_IN_DELAY_MS", L"400");
+  SetEnv(L"VELQUIN_STAND_IN_RESULT", L"2");
   DumpUploader uploader;
   ASSERT_TRUE(Init(uploader));
   const ULONGLONG start = ::GetTickCount64();
@@ -66,7 +73,7 @@ TEST_F(DumpUploaderTest, WaitEndsWithTheCallbackFromAnotherThread) {
 }
 
 TEST_F(DumpUploaderTest, CallbackAfterUninitOnlyStoresItsResult) {
-  ::SetEnvironmentVariableW(L"VELQUIN_STAND_IN_CALLBACK", L"sync");
+  SetEnv(L"VELQUIN_STAND_IN_CALLBACK", L"sync");
   {
     DumpUploader uploader;
     ASSERT_TRUE(Init(uploader));

@@ -19,8 +19,11 @@ void DumpCourierTest::SetUp() {
       L"\"" + BinDir().Append(L"dump_target.exe").value() + L"\"";
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
+  // Without a console: Wine would give it a console host of its own, which
+  // may miss the end of a target ended at once, and would then hold the
+  // test's output open.
   ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr,
-                               FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                               FALSE, DETACHED_PROCESS, nullptr, nullptr,
                                &startup, &target_));
 }
 
@@ -69,7 +72,7 @@ CourierRun DumpCourierTest::Run(const std::wstring& arguments, DWORD timeout_ms)
 }
 
 void DumpCourierTest::SetEnv(const wchar_t* name, const wchar_t* value) {
-  ASSERT_TRUE(::SetEnvironmentVariableW(name, value));
+  ASSERT_TRUE(env_.Set(name, value));
 }
 
 std::vector<std::wstring> DumpCourierTest::TempFiles() const {

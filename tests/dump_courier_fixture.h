@@ -43,6 +43,8 @@ class DumpCourierTest : public ::testing::Test {
   std::wstring Arguments(const std::vector<Change>& changes = {}) const;
   CourierRun Run(const std::wstring& arguments, DWORD timeout_ms = 60000);
 
+  // Changes a variable of this process, which dump_courier and the stand-in
+  // inherit, until the case ends.
   void SetEnv(const wchar_t* name, const wchar_t* value);
   // Names of the files in the temporary folder, sorted.
   std::vector<std::wstring> TempFiles() const;
@@ -53,6 +55,9 @@ class DumpCourierTest : public ::testing::Test {
   testing_util::ScopedTempDir record_dir_;
   base::FilePath record_;
   PROCESS_INFORMATION target_ = {};
+  // Declared after the folders: TMP, TEMP and the stand-in's settings are
+  // restored before the folders they name go.
+  testing_util::ScopedEnvironment env_;
 };
 
 // The process id that a minidump's misc-info stream names; 0 when the dump

@@ -94,16 +94,19 @@ class LaunchEventTest : public ::testing::Test {
     return base::LaunchProcess(cmd, options);
   }
 
-  // Runs the launcher to its end, closing any message box it shows.
-  void RunLauncher(const std::vector<std::wstring>& args) {
+  // Runs the launcher to its end, closing any message box it shows; returns
+  // the boxes.
+  std::vector<testing_util::SeenMessageBox> RunLauncher(
+      const std::vector<std::wstring>& args) {
     testing_util::MessageBoxWatcher watcher(::GetCurrentProcessId());
     base::Process process = Start(args);
-    ASSERT_TRUE(process.IsValid());
+    EXPECT_TRUE(process.IsValid());
+    if (!process.IsValid()) return watcher.Stop();
     watcher.SetProcessId(::GetProcessId(process.Handle()));
     int exit_code = -1;
     EXPECT_TRUE(process.WaitForExit(&exit_code));
     EXPECT_EQ(exit_code, 0);
-    watcher.Stop();
+    return watcher.Stop();
   }
 
   // The decoded bodies the server has received.
@@ -198,7 +201,10 @@ TEST_F(LaunchEventTest, UnreadableConfigurationReportsAfterTheDialog) {
     }
     return box != nullptr;
   }, 30000));
-  ::Sleep(500);
+  // The launcher's post is synchronous and the server records a request
+  // before it answers it, so an event sent before the dialog would be on
+  // record by the time the box shows; the dialog blocks the thread that
+  // posts.
   EXPECT_TRUE(server_.Requests().empty()) << "posted before the dialog closed";
 
   // Cancel: no download page.

@@ -78,11 +78,7 @@ TEST_F(VersionSwitchTest, NotElevatedSwitchGoesThroughTheService) {
                           "watch.switch_version_before_launch=" +
                           base::WideToUTF8(RecordOf(new_exe).value()) + "\n");
 
-    testing_util::MessageBoxWatcher watcher(::GetCurrentProcessId());
-    EXPECT_TRUE(WaitForLauncher(testing_util::StartNotElevated(
-                                    LauncherCommandLine(c.args), temp_.path()),
-                                &watcher)
-                    .empty());
+    EXPECT_TRUE(RunLauncherNotElevated(c.args).empty());
 
     const nlohmann::json params = OnlyEventParams();
     ASSERT_TRUE(params.is_object());

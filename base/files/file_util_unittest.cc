@@ -13,15 +13,19 @@
 namespace base {
 namespace {
 
-// Points the temporary folder at a folder of the test's own.
+// Points the temporary folder at a folder of the test's own, for the rest
+// of the case.
 class CreateTemporaryFileTest : public ::testing::Test {
  protected:
   void UseTempDir(const std::wstring& dir) {
-    ASSERT_TRUE(::SetEnvironmentVariableW(L"TMP", dir.c_str()));
-    ASSERT_TRUE(::SetEnvironmentVariableW(L"TEMP", dir.c_str()));
+    ASSERT_TRUE(env_.Set(L"TMP", dir.c_str()));
+    ASSERT_TRUE(env_.Set(L"TEMP", dir.c_str()));
   }
 
   testing_util::ScopedTempDir temp_;
+  // Declared after temp_, so the variables are restored before the folder
+  // they name goes.
+  testing_util::ScopedEnvironment env_;
 };
 
 TEST_F(CreateTemporaryFileTest, MakesFreshEmptyUuidNamedFiles) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/test_util.h"
+
 namespace base {
 namespace win {
 namespace {
@@ -43,9 +45,10 @@ class RegKeyTest : public ::testing::Test {
 };
 
 TEST_F(RegKeyTest, ReadsStringsAsStoredOrExpanded) {
-  ::SetEnvironmentVariableW(L"STOVREL_REGKEY_TEST", L"abc");
+  testing_util::ScopedEnvironment env;
+  ASSERT_TRUE(env.Set(L"STOVREL_REGKEY_TEST", L"abc"));
   const std::wstring long_part(600, L'x');
-  ::SetEnvironmentVariableW(L"STOVREL_REGKEY_LONG", long_part.c_str());
+  ASSERT_TRUE(env.Set(L"STOVREL_REGKEY_LONG", long_part.c_str()));
 
   struct Case {
     const wchar_t* name;
