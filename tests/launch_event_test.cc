@@ -234,4 +234,44 @@ TEST_F(LaunchEventTest, RunRefusedByTheMutexReportsNothing) {
   EXPECT_EQ(server_.Requests().size(), 1u);
 }
 
+// A configuration file that is there but cannot be read: its code goes into
+// the event after the dialog with its message.
+TEST_F(LaunchEventTest, ConfigurationThatCannotBeRead) {
+  const struct {
+    const char* name;
+    // A folder in the file's place (the system refuses access), else a host
+    // link to /proc/self/mem, which opens but whose reading fails: nothing
+    // is mapped at its start.
+    bool folder;
+    const wchar_t* message;
+    const char* error_codes;
+  } cases[] = {
+      {"folder", true, L"Access denied.", "[1000]"},
+      {"read fails", false, L"Can't read file.", "[1001]"},
+  };
+  size_t expected_requests = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewInstall(nullptr);
+    InstallApp(false);
+    const base::FilePath config = install_.Append(L"launcher_config.json");
+    if (c.folder) {
+      ASSERT_TRUE(CreateDirectories(config));
+    } else {
+      std::string error;
+      ASSERT_TRUE(testing_util::CreateHostSymlink(config, "/proc/self/mem",
+                                                  &error))
+          << error;
+    }
+    const auto boxes = RunLauncher({});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, std::wstring(L"Error: ") + c.message + L"\n");
+
+    const auto bodies = Bodies();
+    ASSERT_EQ(bodies.size(), ++expected_requests);
+    EXPECT_EQ(bodies.back()["events"][0]["params"],
+              UntaggedParams("", c.error_codes, 0, 0, 0, "[]"));
+  }
+}
+
 }  // namespace

@@ -13,6 +13,9 @@
 //                    answers S_OK and the handle value (default 0) without
 //                    starting anything
 //   --success=<hr>   the answer after a start (default S_OK)
+//   --handle_access=<mask>
+//                    the caller's handle of the started process gets only
+//                    these access rights (default: all the double's own)
 // It ends once its last object is released, or after two minutes.
 #include <windows.h>
 #include <objbase.h>
@@ -38,6 +41,8 @@ struct Settings {
   bool no_process = false;
   unsigned __int64 fake_handle = 0;
   HRESULT success_hr = S_OK;
+  bool limit_access = false;
+  DWORD handle_access = 0;
 };
 
 Settings g_settings;
@@ -74,6 +79,9 @@ bool ParseSettings() {
       g_settings.fail_hr = ParseHresult(v);
     } else if (const wchar_t* v = value_of(L"--success=")) {
       g_settings.success_hr = ParseHresult(v);
+    } else if (const wchar_t* v = value_of(L"--handle_access=")) {
+      g_settings.limit_access = true;
+      g_settings.handle_access = std::wcstoul(v, nullptr, 0);
     } else if (arg == L"--no_process") {
       g_settings.no_process = true;
     } else if (const wchar_t* v = value_of(L"--no_process=")) {
@@ -153,8 +161,10 @@ class Channel : public IElevatorChannel {
     HANDLE caller = ::OpenProcess(PROCESS_DUP_HANDLE, FALSE, caller_proc_id);
     HANDLE duplicate = nullptr;
     if (!caller ||
-        !::DuplicateHandle(::GetCurrentProcess(), info.hProcess, caller,
-                           &duplicate, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+        !::DuplicateHandle(
+            ::GetCurrentProcess(), info.hProcess, caller, &duplicate,
+            g_settings.handle_access, FALSE,
+            g_settings.limit_access ? 0 : DUPLICATE_SAME_ACCESS)) {
       hr = HRESULT_FROM_WIN32(::GetLastError());
     }
     if (caller) ::CloseHandle(caller);
