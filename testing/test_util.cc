@@ -2,6 +2,7 @@
 
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -92,7 +93,7 @@ bool SetRegistryString(HKEY root, const std::wstring& subkey,
 }
 
 ScopedRegistryKey::ScopedRegistryKey(HKEY root, const std::wstring& parent)
-    : root_(root) {
+    : root_(root), parent_(parent) {
   static LONG counter = 0;
   subkey_ = parent + L"\\" + std::to_wstring(::GetCurrentProcessId()) + L"_" +
             std::to_wstring(::GetTickCount64()) + L"_" +
@@ -101,6 +102,9 @@ ScopedRegistryKey::ScopedRegistryKey(HKEY root, const std::wstring& parent)
 
 ScopedRegistryKey::~ScopedRegistryKey() {
   ::RegDeleteTreeW(root_, subkey_.c_str());
+  // Only while no other test has a key below it: RegDeleteKeyW leaves a key
+  // with subkeys alone.
+  ::RegDeleteKeyW(root_, parent_.c_str());
 }
 
 bool DeleteRecursively(const base::FilePath& path) {
@@ -353,42 +357,67 @@ base::Process ScopedJob::Start(const std::wstring& command_line,
   return process;
 }
 
-bool ScopedJob::WaitUntilEmpty(DWORD timeout_ms) {
-  if (!job_.IsValid()) return false;
-  const bool empty = WaitFor(
-      [this] {
-        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
-        return ::QueryInformationJobObject(
-                   job_.Get(), JobObjectBasicAccountingInformation, &accounting,
-                   sizeof(accounting), nullptr) &&
-               accounting.ActiveProcesses == 0;
-      },
-      timeout_ms);
-  if (empty) return true;
-  // Name what still runs.
+std::vector<std::pair<DWORD, std::wstring>> ScopedJob::Processes() const {
+  std::vector<std::pair<DWORD, std::wstring>> processes;
   struct {
     JOBOBJECT_BASIC_PROCESS_ID_LIST list;
     ULONG_PTR more[63];
   } ids = {};
   ids.list.NumberOfAssignedProcesses = 64;
-  error_ = "processes of the job still ran after " +
-           std::to_string(timeout_ms) + " ms:";
-  if (!::QueryInformationJobObject(job_.Get(), JobObjectBasicProcessIdList, &ids,
-                                   sizeof(ids), nullptr)) {
-    return false;
+  if (!::QueryInformationJobObject(job_.Get(), JobObjectBasicProcessIdList,
+                                   &ids, sizeof(ids), nullptr) ||
+      ids.list.NumberOfProcessIdsInList == 0) {
+    return processes;
   }
   const ScopedHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   for (DWORD i = 0; i < ids.list.NumberOfProcessIdsInList; ++i) {
-    const ULONG_PTR pid = ids.list.ProcessIdList[i];
-    std::string name = "?";
+    const DWORD pid = static_cast<DWORD>(ids.list.ProcessIdList[i]);
+    std::wstring name = L"?";
     PROCESSENTRY32W entry = {};
     entry.dwSize = sizeof(entry);
     for (BOOL more = snapshot.IsValid() &&
                      ::Process32FirstW(snapshot.Get(), &entry);
          more; more = ::Process32NextW(snapshot.Get(), &entry)) {
-      if (entry.th32ProcessID == pid) name = base::WideToUTF8(entry.szExeFile);
+      if (entry.th32ProcessID == pid) name = entry.szExeFile;
     }
-    error_ += " " + name + " (" + std::to_string(pid) + ")";
+    processes.emplace_back(pid, name);
+  }
+  return processes;
+}
+
+bool ScopedJob::WaitUntilEmpty(DWORD timeout_ms,
+                               const std::vector<std::wstring>& not_awaited) {
+  if (!job_.IsValid()) return false;
+  const auto awaited = [&not_awaited](const std::wstring& name) {
+    return std::find(not_awaited.begin(), not_awaited.end(), name) ==
+           not_awaited.end();
+  };
+  const bool ended = WaitFor(
+      [&] {
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
+        if (!::QueryInformationJobObject(
+                job_.Get(), JobObjectBasicAccountingInformation, &accounting,
+                sizeof(accounting), nullptr)) {
+          return false;
+        }
+        if (accounting.ActiveProcesses == 0) return true;
+        if (not_awaited.empty()) return false;
+        // Empty while processes run: the list could not be read just now.
+        const auto processes = Processes();
+        if (processes.empty()) return false;
+        for (const auto& [pid, name] : processes) {
+          if (awaited(name)) return false;
+        }
+        return true;
+      },
+      timeout_ms);
+  if (ended) return true;
+  error_ = "processes of the job still ran after " +
+           std::to_string(timeout_ms) + " ms:";
+  for (const auto& [pid, name] : Processes()) {
+    error_ += ' ';
+    error_ += base::WideToUTF8(name);
+    error_ += " (" + std::to_string(pid) + ")";
   }
   return false;
 }

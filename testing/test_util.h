@@ -6,6 +6,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/files/file_path.h"
 #include "base/process/process.h"
@@ -94,7 +96,8 @@ bool SetRegistryString(HKEY root, const std::wstring& subkey,
                        const std::wstring& text);
 
 // A registry key of the test's own: a fresh name below parent under root,
-// removed with everything below it on destruction.
+// removed with everything below it on destruction, and parent with it when
+// nothing else is below it.
 class ScopedRegistryKey {
  public:
   ScopedRegistryKey(HKEY root, const std::wstring& parent);
@@ -111,6 +114,7 @@ class ScopedRegistryKey {
 
  private:
   HKEY root_;
+  std::wstring parent_;
   std::wstring subkey_;
 };
 
@@ -182,12 +186,17 @@ class ScopedJob {
   base::Process Start(const std::wstring& command_line,
                       const base::FilePath& working_dir = base::FilePath(),
                       HANDLE token = nullptr);
-  // Waits until no process of the job runs. False, with error() naming what
-  // still ran, when that takes longer than timeout_ms.
-  bool WaitUntilEmpty(DWORD timeout_ms = 60000);
+  // Waits until no process of the job runs, but those named (file name
+  // only) in not_awaited. False, with error() naming what still ran, when
+  // that takes longer than timeout_ms.
+  bool WaitUntilEmpty(DWORD timeout_ms = 60000,
+                      const std::vector<std::wstring>& not_awaited = {});
   const std::string& error() const { return error_; }
 
  private:
+  // Process id and file name of each process in the job.
+  std::vector<std::pair<DWORD, std::wstring>> Processes() const;
+
   ScopedHandle job_;
   std::string error_;
 };

@@ -123,7 +123,11 @@ VersionSwitchTest::RunLauncherWithToken(const std::vector<std::wstring>& args,
   int exit_code = -1;
   EXPECT_TRUE(process.WaitForExit(&exit_code));
   EXPECT_EQ(exit_code, 0);
-  tree_ended_ = job.WaitUntilEmpty();
+  // Windows starts a COM local server itself; Wine starts it from the
+  // caller, so the service double joins the job. It ends once its objects
+  // are released or after its own time limit, which is no part of the run,
+  // and goes with the job.
+  tree_ended_ = job.WaitUntilEmpty(60000, {L"elevation_service_double.exe"});
   EXPECT_TRUE(tree_ended_) << job.error();
   return watcher.Stop();
 }

@@ -60,8 +60,9 @@ class VersionSwitchTest : public ::testing::Test {
   // be 0.
   std::vector<testing_util::SeenMessageBox> RunLauncher(
       const std::vector<std::wstring>& args);
-  // The same for a launcher that is not elevated. Installer runs that the
-  // elevation service starts are not its children and are not waited for.
+  // The same for a launcher that is not elevated. The elevation service is
+  // not waited for; under Wine the installer runs it starts are, being in
+  // the launcher's job as the service is.
   std::vector<testing_util::SeenMessageBox> RunLauncherNotElevated(
       const std::vector<std::wstring>& args);
 
