@@ -1,6 +1,7 @@
 #include "testing/event_server.h"
 
 #include <cstdio>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
@@ -31,6 +32,42 @@ std::vector<std::string> RecordedRequest::HeaderValues(
     }
   }
   return values;
+}
+
+bool EventServer::PrepareCertificateChecks(std::string* error) {
+  std::string der;
+  const base::FilePath ca(
+      DosPathOf(std::string(STOVREL_TEST_CA_DIR) + "/ca.der"));
+  if (ca.empty() || !ReadFileToString(ca, &der)) {
+    *error = "cannot read the test CA";
+    return false;
+  }
+  const std::unique_ptr<const CERT_CONTEXT, decltype(&::CertFreeCertificateContext)>
+      cert(::CertCreateCertificateContext(
+               X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
+               static_cast<DWORD>(der.size())),
+           &::CertFreeCertificateContext);
+  if (!cert) {
+    *error = "CertCreateCertificateContext failed: " +
+             std::to_string(::GetLastError());
+    return false;
+  }
+  CERT_CHAIN_PARA parameters = {};
+  parameters.cbSize = sizeof(parameters);
+  PCCERT_CHAIN_CONTEXT chain = nullptr;
+  if (!::CertGetCertificateChain(nullptr, cert.get(), nullptr, nullptr,
+                                 &parameters, 0, nullptr, &chain)) {
+    *error = "CertGetCertificateChain failed: " +
+             std::to_string(::GetLastError());
+    return false;
+  }
+  const DWORD status = chain->TrustStatus.dwErrorStatus;
+  ::CertFreeCertificateChain(chain);
+  if (status != CERT_TRUST_NO_ERROR) {
+    *error = "the test CA is not trusted: status " + std::to_string(status);
+    return false;
+  }
+  return true;
 }
 
 EventServer::~EventServer() { Stop(); }

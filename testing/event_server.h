@@ -2,6 +2,7 @@
 #define TESTING_EVENT_SERVER_H_
 
 #include <windows.h>
+#include <wincrypt.h>
 
 #include <string>
 #include <utility>
@@ -31,6 +32,14 @@ struct RecordedRequest {
 // 443 take the CTest resource lock "port443".
 class EventServer {
  public:
+  // Checks the certificate chain of the servers' CA once, so that Wine's
+  // certificate checks in this process are set up before a test has used
+  // much of the heap: in a process that first checks a certificate after
+  // some heap use, Wine 8 can find the signature of every certificate
+  // invalid for the rest of the process (seen as 12157 for every post).
+  // For test programs that post from their own process.
+  static bool PrepareCertificateChecks(std::string* error);
+
   EventServer() = default;
   ~EventServer();
   EventServer(const EventServer&) = delete;
