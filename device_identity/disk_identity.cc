@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/win/scoped_com.h"
+#include "base/win/scoped_handle.h"
 #include "device_identity/system_calls.h"
 
 // clang-format off
@@ -100,13 +101,12 @@ std::string ToThreadCodePage(const wchar_t* text) {
   const int size = ::WideCharToMultiByte(CP_THREAD_ACP, 0, text, length,
                                          nullptr, 0, nullptr, nullptr);
   if (size <= 0) return std::string();
-  char* buffer = static_cast<char*>(::HeapAlloc(::GetProcessHeap(), 0, size));
-  if (!buffer) DieOfNoMemory();
-  const int written = ::WideCharToMultiByte(CP_THREAD_ACP, 0, text, length,
-                                            buffer, size, nullptr, nullptr);
-  std::string result(buffer, written > 0 ? written : 0);
-  ::HeapFree(::GetProcessHeap(), 0, buffer);
-  return result;
+  const base::win::ScopedProcessHeap<char*> buffer(
+      static_cast<char*>(::HeapAlloc(::GetProcessHeap(), 0, size)));
+  if (!buffer.is_valid()) DieOfNoMemory();
+  const int written = ::WideCharToMultiByte(
+      CP_THREAD_ACP, 0, text, length, buffer.get(), size, nullptr, nullptr);
+  return std::string(buffer.get(), written > 0 ? written : 0);
 }
 
 // Sets *out from the object's string property; leaves it when absent.

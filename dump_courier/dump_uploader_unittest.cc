@@ -9,7 +9,6 @@
 
 #include <string>
 
-#include "testing/scoped_environment_variable.h"
 #include "testing/test_util.h"
 
 namespace dump_courier {
@@ -18,8 +17,20 @@ namespace {
 class DumpUploaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Each case starts from the stand-in's defaults.
+    for (const wchar_t* name :
+         {L"VELQUIN_STAND_IN_FAIL", L"VELQUIN_STAND_IN_CALLBACK",
+          L"VELQUIN_STAND_IN_DELAY_MS", L"VELQUIN_STAND_IN_RESULT"}) {
+      SetEnv(name, nullptr);
+    }
     record_ = dir_.path().Append(L"velquin.record");
-    ::SetEnvironmentVariableW(L"VELQUIN_STAND_IN_RECORD", record_.value().c_str());
+    SetEnv(L"VELQUIN_STAND_IN_RECORD", record_.value().c_str());
+  }
+
+  // The stand-in reads its behaviour from the environment; each case's
+  // settings end with it.
+  void SetEnv(const wchar_t* name, const wchar_t* value) {
+    ASSERT_TRUE(env_.Set(name, value));
   }
 
   std::string Record() const {
@@ -34,15 +45,7 @@ class DumpUploaderTest : public ::testing::Test {
 
   testing_util::ScopedTempDir dir_;
   base::FilePath record_;
-  // Each test starts from the stand-in's defaults, and what it sets is
-  // undone, so the cases hold in any order within one process.
-  testing_util::ScopedEnvironmentVariable stand_in_variables_[5] = {
-      {L"VELQUIN_STAND_IN_RECORD", nullptr},
-      {L"VELQUIN_STAND_IN_FAIL", nullptr},
-      {L"VELQUIN_STAND_IN_CALLBACK", nullptr},
-      {L"VELQUIN_STAND_IN_DELAY_MS", nullptr},
-      {L"VELQUIN_STAND_IN_RESULT", nullptr},
-  };
+  testing_util::ScopedEnvironment env_;
 };
 
 TEST_F(DumpUploaderTest, UploadWithoutWorkingInitCallsNothing) {
@@ -50,7 +53,7 @@ TEST_F(DumpUploaderTest, UploadWithoutWorkingInitCallsNothing) {
   EXPECT_FALSE(never_initialised.Upload("C:\\x.dmp", 1));
   EXPECT_EQ(Record(), "");
 
-  ::SetEnvironmentVariableW(L"VELQUIN_STAND_IN_FAIL", L"global_env");
+  SetEnv(L"VELQUIN_STAND_IN_FAIL", L"global_env");
   DumpUploader failed;
   EXPECT_FALSE(Init(failed));
   EXPECT_EQ(GetUploadEventForTesting(), nullptr);
@@ -62,8 +65,8 @@ TEST_F(DumpUploaderTest, UploadWithoutWorkingInitCallsNothing) {
 }
 
 TEST_F(DumpUploaderTest, WaitEndsWithTheCallbackFromAnotherThread) {
-  ::SetEnvironmentVariableW(L"VELQUIN_STAND_IN_DELAY_MS", L"400");
-  ::SetEnvironmentVariableW(L"VELQUIN_STAND_IN_RESULT", L"2");
+  SetEnv(L"VELQUIN_STAND_IN_DELAY_MS", L"400");
+  SetEnv(L"VELQUIN_STAND_IN_RESULT", L"2");
   DumpUploader uploader;
   ASSERT_TRUE(Init(uploader));
   const ULONGLONG start = ::GetTickCount64();
@@ -77,7 +80,7 @@ TEST_F(DumpUploaderTest, WaitEndsWithTheCallbackFromAnotherThread) {
 }
 
 TEST_F(DumpUploaderTest, CallbackAfterUninitOnlyStoresItsResult) {
-  ::SetEnvironmentVariableW(L"VELQUIN_STAND_IN_CALLBACK", L"sync");
+  SetEnv(L"VELQUIN_STAND_IN_CALLBACK", L"sync");
   {
     DumpUploader uploader;
     ASSERT_TRUE(Init(uploader));

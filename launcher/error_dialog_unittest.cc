@@ -79,26 +79,14 @@ class ErrorDialogTest : public ::testing::Test {
     ASSERT_TRUE(CopyFileTo(BinDir().Append(L"download_page_stub.exe"), page_));
   }
 
-  void TearDown() override {
-    if (process_) {
-      ::TerminateProcess(process_, 1);
-      ::WaitForSingleObject(process_, 10000);
-      ::CloseHandle(process_);
-    }
-  }
-
-  // Starts the host with the message and waits for its box.
+  // Starts the host with the message, in a job of the test's own (a host
+  // left running is ended with it), and waits for its box.
   void Show(const std::wstring& message) {
-    std::wstring command_line = L"\"" + host_.value() + L"\" \"" + message + L"\"";
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info = {};
-    ASSERT_TRUE(::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr,
-                                 FALSE, 0, nullptr, dir_.path().value().c_str(),
-                                 &startup, &info));
-    ::CloseHandle(info.hThread);
-    process_ = info.hProcess;
-    FindBoxArgs args = {info.dwProcessId, nullptr};
+    const std::wstring command_line =
+        L"\"" + host_.value() + L"\" \"" + message + L"\"";
+    process_ = job_.Start(command_line, dir_.path());
+    ASSERT_TRUE(process_.IsValid()) << job_.error();
+    FindBoxArgs args = {::GetProcessId(process_.Handle()), nullptr};
     ASSERT_TRUE(WaitFor(
         [&] {
           ::EnumWindows(FindBoxOfProcess, reinterpret_cast<LPARAM>(&args));
@@ -129,12 +117,16 @@ class ErrorDialogTest : public ::testing::Test {
            reinterpret_cast<LPARAM>(::GetDlgItem(box_, button)));
   }
 
+  // Then waits for the host and every process it started (the download
+  // page the shell opens) to end.
   void Answer(UINT message, WPARAM wparam, LPARAM lparam) {
     ASSERT_TRUE(::PostMessageW(box_, message, wparam, lparam));
-    ASSERT_EQ(::WaitForSingleObject(process_, kPatienceMs), WAIT_OBJECT_0);
+    ASSERT_EQ(::WaitForSingleObject(process_.Handle(), kPatienceMs),
+              WAIT_OBJECT_0);
     DWORD exit_code = 1;
-    ::GetExitCodeProcess(process_, &exit_code);
+    ::GetExitCodeProcess(process_.Handle(), &exit_code);
     EXPECT_EQ(exit_code, 0u);
+    ASSERT_TRUE(job_.WaitUntilEmpty(kPatienceMs)) << job_.error();
   }
 
   // Stamps the host copy with a tag whose download page is the stub copy.
@@ -156,7 +148,8 @@ class ErrorDialogTest : public ::testing::Test {
   ScopedTempDir dir_;
   base::FilePath host_;
   base::FilePath page_;
-  HANDLE process_ = nullptr;
+  testing_util::ScopedJob job_;
+  base::Process process_;
   HWND box_ = nullptr;
 };
 
@@ -222,8 +215,9 @@ TEST_F(ErrorDialogTest, OkOpensDownloadPageThroughShell) {
   ASSERT_NO_FATAL_FAILURE(StampTag(""));
   ASSERT_NO_FATAL_FAILURE(Show(L"Program failed to start!"));
   Press(IDOK);
-  ASSERT_TRUE(WaitFor([&] { return PageOpened(); }, kPatienceMs))
-      << "the download page was not opened";
+  // The page is a child of the host, so it has ended, record written, once
+  // Press returns; the dismissing cases rely on that.
+  ASSERT_TRUE(PageOpened()) << "the download page was not opened";
   std::string command_line;
   ASSERT_TRUE(ReadFileToString(PageRecord(), &command_line));
   EXPECT_NE(command_line.find("download_page.exe"), std::string::npos)
@@ -245,10 +239,9 @@ class ErrorDialogDismissTest
 TEST_P(ErrorDialogDismissTest, OpensNothing) {
   ASSERT_NO_FATAL_FAILURE(StampTag(""));
   ASSERT_NO_FATAL_FAILURE(Show(L"Program failed to start!"));
+  // Answer waits for the host and whatever it started: a page opened by
+  // the shell would have left its record by then.
   ASSERT_NO_FATAL_FAILURE(Answer(GetParam().message, GetParam().wparam, 0));
-  // The shell would have started the page before the host ended; give the
-  // page the time it needs to leave its record.
-  ::Sleep(1000);
   EXPECT_FALSE(PageOpened());
 }
 

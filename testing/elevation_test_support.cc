@@ -2,8 +2,6 @@
 
 #include <objbase.h>
 
-#include <vector>
-
 #include "testing/test_util.h"
 
 namespace testing_util {
@@ -20,17 +18,8 @@ const wchar_t kClientProxy[] = L"{7D6A8C4E-2B1F-4E3A-9C5D-1A2B3C4D5E70}";
 
 bool SetValue(const std::wstring& key, const wchar_t* name,
               const std::wstring& value) {
-  HKEY handle = nullptr;
-  if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, (kClasses + key).c_str(), 0,
-                        nullptr, 0, KEY_WRITE, nullptr, &handle,
-                        nullptr) != ERROR_SUCCESS) {
-    return false;
-  }
-  const LSTATUS status = ::RegSetValueExW(
-      handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-      static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-  ::RegCloseKey(handle);
-  return status == ERROR_SUCCESS;
+  return SetRegistryString(HKEY_LOCAL_MACHINE, kClasses + key, name, REG_SZ,
+                           value);
 }
 
 void DeleteKey(const std::wstring& key) {
@@ -71,37 +60,32 @@ RegisteredElevationService::~RegisteredElevationService() {
   DeleteKey(std::wstring(L"Interface\\") + kChannelIid);
 }
 
-base::Process StartNotElevated(const std::wstring& command_line,
-                               const base::FilePath& working_dir) {
+base::win::ScopedHandle NotElevatedToken() {
   HANDLE token = nullptr;
   if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
-    return base::Process();
+    return base::win::ScopedHandle();
+  const base::win::ScopedHandle own(token);
   TOKEN_LINKED_TOKEN linked = {};
   DWORD size = 0;
-  const BOOL has_linked = ::GetTokenInformation(
-      token, TokenLinkedToken, &linked, sizeof(linked), &size);
-  ::CloseHandle(token);
-  if (!has_linked) return base::Process();
+  if (!::GetTokenInformation(own.get(), TokenLinkedToken, &linked,
+                             sizeof(linked), &size)) {
+    return base::win::ScopedHandle();
+  }
+  const base::win::ScopedHandle linked_token(linked.LinkedToken);
   HANDLE primary = nullptr;
-  const BOOL duplicated =
-      ::DuplicateTokenEx(linked.LinkedToken, MAXIMUM_ALLOWED, nullptr,
-                         SecurityImpersonation, TokenPrimary, &primary);
-  ::CloseHandle(linked.LinkedToken);
-  if (!duplicated) return base::Process();
+  if (!::DuplicateTokenEx(linked_token.get(), MAXIMUM_ALLOWED, nullptr,
+                          SecurityImpersonation, TokenPrimary, &primary)) {
+    return base::win::ScopedHandle();
+  }
+  return base::win::ScopedHandle(primary);
+}
 
-  std::vector<wchar_t> buffer(command_line.begin(), command_line.end());
-  buffer.push_back(L'\0');
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION info = {};
-  const BOOL started = ::CreateProcessAsUserW(
-      primary, nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
-      working_dir.empty() ? nullptr : working_dir.value().c_str(), &startup,
-      &info);
-  ::CloseHandle(primary);
-  if (!started) return base::Process();
-  ::CloseHandle(info.hThread);
-  return base::Process(info.hProcess);
+base::Process StartNotElevated(const std::wstring& command_line,
+                               const base::FilePath& working_dir) {
+  const base::win::ScopedHandle token = NotElevatedToken();
+  if (!token.is_valid()) return base::Process();
+  return StartProcess(command_line, working_dir, token.get(), 0);
 }
 
 }  // namespace testing_util
+#include "base/win/scoped_handle.h"

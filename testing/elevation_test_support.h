@@ -7,6 +7,8 @@
 
 #include "base/files/file_path.h"
 #include "base/process/process.h"
+#include "base/win/scoped_handle.h"
+#include "testing/test_util.h"
 
 namespace testing_util {
 
@@ -34,9 +36,13 @@ class RegisteredElevationService {
   bool ok_ = false;
 };
 
-// Starts command_line in working_dir with this process's linked token: under
-// Wine every process is elevated, and the linked token is the same user
-// without elevation. Invalid when the token or the start failed.
+// A primary token made from this process's linked token: under Wine every
+// process is elevated, and the linked token is the same user without
+// elevation. Invalid when it cannot be had.
+base::win::ScopedHandle NotElevatedToken();
+
+// Starts command_line in working_dir with NotElevatedToken(). Invalid when
+// the token or the start failed.
 base::Process StartNotElevated(const std::wstring& command_line,
                                const base::FilePath& working_dir);
 

@@ -1,45 +1,19 @@
 #include "testing/event_server.h"
 
 #include <cstdio>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
 #include "base/files/file_util.h"
 #include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
+#include "base/win/scoped_cert.h"
+#include "base/win/scoped_handle.h"
 
 namespace testing_util {
 
 namespace {
-
-// Wine's own path conversions; the server is a host program that takes host
-// paths.
-using ToUnixFunction = char*(__cdecl*)(const wchar_t*);
-using ToDosFunction = wchar_t*(__cdecl*)(const char*);
-
-std::string ToUnixPath(const base::FilePath& path) {
-  auto convert = reinterpret_cast<ToUnixFunction>(reinterpret_cast<void*>(
-      ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"),
-                       "wine_get_unix_file_name")));
-  if (!convert) return std::string();
-  char* unix_path = convert(path.value().c_str());
-  if (!unix_path) return std::string();
-  std::string result = unix_path;
-  ::HeapFree(::GetProcessHeap(), 0, unix_path);
-  return result;
-}
-
-std::wstring ToDosPath(const char* unix_path) {
-  auto convert = reinterpret_cast<ToDosFunction>(reinterpret_cast<void*>(
-      ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"),
-                       "wine_get_dos_file_name")));
-  if (!convert) return std::wstring();
-  wchar_t* dos_path = convert(unix_path);
-  if (!dos_path) return std::wstring();
-  std::wstring result = dos_path;
-  ::HeapFree(::GetProcessHeap(), 0, dos_path);
-  return result;
-}
 
 std::string FromHex(const std::string& hex) {
   std::string bytes;
@@ -47,25 +21,6 @@ std::string FromHex(const std::string& hex) {
     bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   }
   return bytes;
-}
-
-// Takes a CA that Start trusted out of the ROOT store again.
-void RemoveFromRoot(const std::string& der) {
-  PCCERT_CONTEXT wanted = ::CertCreateCertificateContext(
-      X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
-      static_cast<DWORD>(der.size()));
-  if (!wanted) return;
-  HCERTSTORE root = ::CertOpenSystemStoreW(0, L"ROOT");
-  if (root) {
-    PCCERT_CONTEXT found = ::CertFindCertificateInStore(
-        root, X509_ASN_ENCODING, 0, CERT_FIND_EXISTING, wanted, nullptr);
-    // Deleting frees the found context too.
-    if (found && ::CertDeleteCertificateFromStore(found)) {
-      ::CertControlStore(root, 0, CERT_STORE_CTRL_COMMIT, nullptr);
-    }
-    ::CertCloseStore(root, 0);
-  }
-  ::CertFreeCertificateContext(wanted);
 }
 
 }  // namespace
@@ -81,11 +36,45 @@ std::vector<std::string> RecordedRequest::HeaderValues(
   return values;
 }
 
+bool EventServer::PrepareCertificateChecks(std::string* error) {
+  std::string der;
+  const base::FilePath ca(
+      DosPathOf(std::string(STOVREL_TEST_CA_DIR) + "/ca.der"));
+  if (ca.empty() || !ReadFileToString(ca, &der)) {
+    *error = "cannot read the test CA";
+    return false;
+  }
+  const base::win::ScopedCertContext cert(::CertCreateCertificateContext(
+      X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
+      static_cast<DWORD>(der.size())));
+  if (!cert) {
+    *error = "CertCreateCertificateContext failed: " +
+             std::to_string(::GetLastError());
+    return false;
+  }
+  CERT_CHAIN_PARA parameters = {};
+  parameters.cbSize = sizeof(parameters);
+  base::win::ScopedCertChain chain;
+  if (!::CertGetCertificateChain(nullptr, cert.get(), nullptr, nullptr,
+                                 &parameters, 0, nullptr, chain.receive())) {
+    *error = "CertGetCertificateChain failed: " +
+             std::to_string(::GetLastError());
+    return false;
+  }
+  const DWORD status = chain.get()->TrustStatus.dwErrorStatus;
+  if (status != CERT_TRUST_NO_ERROR) {
+    *error = "the test CA is not trusted: status " + std::to_string(status);
+    return false;
+  }
+  return true;
+}
+
 EventServer::~EventServer() { Stop(); }
 
 bool EventServer::Start(const Options& options) {
-  const std::string directory = ToUnixPath(dir_.path());
-  const std::wstring python = ToDosPath(STOVREL_PYTHON3);
+  // The server is a host program that takes host paths.
+  const std::string directory = UnixPathOf(dir_.path());
+  const std::wstring python = DosPathOf(STOVREL_PYTHON3);
   if (directory.empty() || python.empty()) {
     error_ = "no Wine path conversion";
     return false;
@@ -95,6 +84,9 @@ bool EventServer::Start(const Options& options) {
                          L"\" \"" + base::UTF8ToWide(directory) +
                          L"\" --port " + std::to_wstring(options.port) +
                          L" --lifetime 150";
+  // Without it the server makes a CA of its own, which nobody trusts.
+  if (options.trust_ca)
+    command += L" --certs \"" + base::UTF8ToWide(STOVREL_TEST_CA_DIR) + L"\"";
   if (options.old_tls_only) command += L" --max-tls 1.1";
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
@@ -106,8 +98,9 @@ bool EventServer::Start(const Options& options) {
     error_ = "cannot start the server: " + std::to_string(::GetLastError());
     return false;
   }
-  if (process.hThread) ::CloseHandle(process.hThread);
-  if (process.hProcess) ::CloseHandle(process.hProcess);
+  // Nothing to wait for through these handles.
+  const base::win::ScopedHandle thread(process.hThread);
+  const base::win::ScopedHandle handle(process.hProcess);
 
   const base::FilePath ready = dir_.path().Append(L"ready");
   const base::FilePath failed = dir_.path().Append(L"failed");
@@ -122,40 +115,10 @@ bool EventServer::Start(const Options& options) {
     return false;
   }
 
-  if (options.trust_ca) {
-    std::string der;
-    if (!ReadFileToString(dir_.path().Append(L"ca.der"), &der)) {
-      error_ = "no ca.der";
-      return false;
-    }
-    HCERTSTORE root = ::CertOpenSystemStoreW(0, L"ROOT");
-    if (!root) {
-      error_ = "cannot open ROOT: " + std::to_string(::GetLastError());
-      return false;
-    }
-    // Committed at once: WinHTTP's chain engine reads the store afresh from
-    // the registry.
-    const BOOL added = ::CertAddEncodedCertificateToStore(
-        root, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
-        static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING,
-        nullptr);
-    const DWORD add_error = ::GetLastError();
-    if (added) ::CertControlStore(root, 0, CERT_STORE_CTRL_COMMIT, nullptr);
-    ::CertCloseStore(root, 0);
-    if (!added) {
-      error_ = "cannot add the CA: " + std::to_string(add_error);
-      return false;
-    }
-    trusted_ca_der_ = der;
-  }
   return true;
 }
 
 void EventServer::Stop() {
-  if (!trusted_ca_der_.empty()) {
-    RemoveFromRoot(trusted_ca_der_);
-    trusted_ca_der_.clear();
-  }
   if (!running_) return;
   running_ = false;
   WriteStringToFile(dir_.path().Append(L"stop"), "");
@@ -165,10 +128,19 @@ void EventServer::Stop() {
 }
 
 bool EventServer::SetResponse(const std::string& bytes) {
-  const base::FilePath staged = dir_.path().Append(L"response.new");
+  return PutFile(L"response", bytes);
+}
+
+bool EventServer::SetRawResponse(const std::string& bytes) {
+  return PutFile(L"raw_response", bytes);
+}
+
+// Staged and moved into place, so the server never reads half a file.
+bool EventServer::PutFile(const wchar_t* name, const std::string& bytes) {
+  const base::FilePath staged = dir_.path().Append(L"staged.new");
   return WriteStringToFile(staged, bytes) &&
          ::MoveFileExW(staged.value().c_str(),
-                       dir_.path().Append(L"response").value().c_str(),
+                       dir_.path().Append(name).value().c_str(),
                        MOVEFILE_REPLACE_EXISTING);
 }
 

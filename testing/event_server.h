@@ -24,13 +24,22 @@ struct RecordedRequest {
 };
 
 // The HTTPS event-collection stand-in (testing/event_server.py), run as a
-// host process beside Wine on 127.0.0.1 with a certificate for "localhost"
-// from a CA made for this server alone. With trust_ca the CA goes into the
-// prefix's ROOT store while the server runs, so WinHTTP accepts the server
-// with its certificate checks on. Tests on port 443 take the CTest
-// resource lock "port443".
+// host process beside Wine on 127.0.0.1 with a certificate for "localhost".
+// With trust_ca the certificate is the build's, whose CA the test prefix
+// trusts (the build puts it into the prefix's ROOT store), so WinHTTP
+// accepts the server with its certificate checks on; without, it is signed
+// by a CA made for this server alone, which nothing trusts. Tests on port
+// 443 take the CTest resource lock "port443".
 class EventServer {
  public:
+  // Checks the certificate chain of the servers' CA once, so that Wine's
+  // certificate checks in this process are set up before a test has used
+  // much of the heap: in a process that first checks a certificate after
+  // some heap use, Wine 8 can find the signature of every certificate
+  // invalid for the rest of the process (seen as 12157 for every post).
+  // For test programs that post from their own process.
+  static bool PrepareCertificateChecks(std::string* error);
+
   EventServer() = default;
   ~EventServer();
   EventServer(const EventServer&) = delete;
@@ -49,6 +58,10 @@ class EventServer {
 
   // The bytes of every later answer.
   bool SetResponse(const std::string& bytes);
+  // Every later answer is these bytes as they stand, status line and
+  // headers included, after which the server closes the connection: for
+  // answers that break off or break the protocol.
+  bool SetRawResponse(const std::string& bytes);
   // The requests received so far, in order.
   std::vector<RecordedRequest> Requests() const;
   // Where the request numbered number (from 1) is written once it arrived:
@@ -58,9 +71,10 @@ class EventServer {
   const std::string& error() const { return error_; }
 
  private:
+  bool PutFile(const wchar_t* name, const std::string& bytes);
+
   ScopedTempDir dir_;
   bool running_ = false;
-  std::string trusted_ca_der_;  // the CA put into ROOT, to take out again
   std::string error_;
 };
 

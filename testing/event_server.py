@@ -1,14 +1,20 @@
 #!/usr/bin/env python3
 """A stand-in for the event-collection service, for tests.
 
-Usage: event_server.py DIR [--port 443] [--lifetime SECONDS] [--max-tls 1.1]
+Usage: event_server.py DIR [--certs CERTS] [--port 443] [--lifetime SECONDS]
+                       [--max-tls 1.1]
+       event_server.py --make-certs CERTS
 
-Makes a test CA and a certificate for "localhost" signed by it (DIR/ca.der
-is the CA for the client to trust), then answers HTTPS requests on
-127.0.0.1:PORT. Each request is written, before the answer, to
+Answers HTTPS requests on 127.0.0.1:PORT with the certificate for
+"localhost" in CERTS (server.pem, server.key; made once by --make-certs
+together with the CA that signed it, ca.der, which the test prefix trusts).
+Without --certs it makes a CA and a certificate of its own in DIR, which no
+client trusts. Each request is written, before the answer, to
 DIR/request_NNNN.json as {"method", "path", "headers": [[name, value]...],
 "body_hex"}. The answer is 200 with the bytes of DIR/response (read anew for
-each request), or {"e":0} when that file does not exist.
+each request), or {"e":0} when that file does not exist. When DIR/raw_response
+exists, its bytes are sent instead as they stand, status line and headers
+included, and the connection is closed: a broken answer.
 
 DIR/ready appears once the port is bound (or DIR/failed with the reason);
 the server ends when DIR/stop appears or after --lifetime seconds, and then
@@ -38,7 +44,9 @@ def find_openssl():
     raise RuntimeError("openssl not found")
 
 
-def make_certificates(directory):
+def make_certificates(directory, days):
+    """A CA (ca.pem, ca.key, ca.der) and a certificate for "localhost" that it
+    signed (server.pem, server.key), all in directory."""
     openssl = find_openssl()
 
     def run(*args):
@@ -47,7 +55,8 @@ def make_certificates(directory):
                        stderr=subprocess.PIPE)
 
     run("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key",
-        "-out", "ca.pem", "-days", "2", "-subj", "/CN=Stovrel Test Event CA",
+        "-out", "ca.pem", "-days", str(days),
+        "-subj", "/CN=Stovrel Test Event CA",
         "-addext", "basicConstraints=critical,CA:TRUE",
         "-addext", "keyUsage=critical,keyCertSign,cRLSign")
     run("x509", "-in", "ca.pem", "-outform", "DER", "-out", "ca.der.tmp")
@@ -58,8 +67,9 @@ def make_certificates(directory):
                   "extendedKeyUsage=serverAuth\n"
                   "basicConstraints=CA:FALSE\n")
     run("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey",
-        "ca.key", "-CAcreateserial", "-out", "server.pem", "-days", "2",
+        "ca.key", "-CAcreateserial", "-out", "server.pem", "-days", str(days),
         "-extfile", "server.ext")
+    # Last: its presence says the set is complete.
     os.replace(os.path.join(directory, "ca.der.tmp"),
                os.path.join(directory, "ca.der"))
 
@@ -91,6 +101,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         write_atomically(
             os.path.join(server.directory, "request_%04d.json" % server.count),
             json.dumps(record).encode())
+        raw_path = os.path.join(server.directory, "raw_response")
+        if os.path.exists(raw_path):
+            with open(raw_path, "rb") as source:
+                self.wfile.write(source.read())
+            self.wfile.flush()
+            self.close_connection = True
+            return
         response_path = os.path.join(server.directory, "response")
         answer = b'{"e":0}'
         if os.path.exists(response_path):
@@ -112,21 +129,32 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("directory")
+    parser.add_argument("directory", nargs="?")
+    parser.add_argument("--certs")
+    parser.add_argument("--make-certs")
     parser.add_argument("--port", type=int, default=443)
     parser.add_argument("--lifetime", type=float, default=300)
     # A server stuck on old protocol versions: "1.1" speaks TLS 1.0 and 1.1
     # only.
     parser.add_argument("--max-tls", choices=["1.1"], default=None)
     args = parser.parse_args()
+    if args.make_certs:
+        os.makedirs(args.make_certs, exist_ok=True)
+        make_certificates(args.make_certs, 3650)
+        return 0
+    if not args.directory:
+        parser.error("DIR is required")
     directory = args.directory
     deadline = time.monotonic() + args.lifetime
 
     try:
-        make_certificates(directory)
+        certs = args.certs
+        if not certs:
+            make_certificates(directory, 2)
+            certs = directory
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(os.path.join(directory, "server.pem"),
-                                os.path.join(directory, "server.key"))
+        context.load_cert_chain(os.path.join(certs, "server.pem"),
+                                os.path.join(certs, "server.key"))
         if args.max_tls == "1.1":
             context.set_ciphers("DEFAULT:@SECLEVEL=0")
             context.minimum_version = ssl.TLSVersion.TLSv1

@@ -11,6 +11,9 @@
 // (key=value lines, all optional):
 //   before_launch_ms=N    the before-launch run takes N ms (at most 60 s)
 //   before_launch_exit=N  the before-launch run exits with N (default 0)
+//   before_launch_moves_away=1
+//                         the before-launch run renames its own file to
+//                         "<own path>.moved", so no later run can start
 //   watch.<verb>=<path>   the file whose existence the record of a run with
 //                         "--launcher_api=<verb>" tells, e.g.
 //                         watch.switch_version_rollback=C:\x.txt
@@ -21,6 +24,7 @@
 #include <cwchar>
 #include <string>
 
+#include "base/win/scoped_handle.h"
 #include "testing/double_record.h"
 
 namespace {
@@ -46,16 +50,16 @@ std::wstring OwnPath() {
 }
 
 std::string ReadFile(const std::wstring& path) {
-  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::string();
+  const base::win::ScopedHandle file(::CreateFileW(
+      path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+      OPEN_EXISTING, 0, nullptr));
+  if (!file.is_valid()) return std::string();
   std::string text;
   char buffer[4096];
   DWORD read = 0;
-  while (::ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0)
+  while (::ReadFile(file.get(), buffer, sizeof(buffer), &read, nullptr) &&
+         read > 0)
     text.append(buffer, read);
-  ::CloseHandle(file);
   return text;
 }
 
@@ -95,6 +99,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         std::strtoul(ValueOf(behaviour, "before_launch_ms").c_str(), nullptr, 10);
     if (ms) ::Sleep(ms > 60000 ? 60000 : static_cast<DWORD>(ms));
     exit_code = std::atoi(ValueOf(behaviour, "before_launch_exit").c_str());
+    // A running program's file may be renamed, not deleted.
+    if (ValueOf(behaviour, "before_launch_moves_away") == "1" &&
+        !::MoveFileExW(own.c_str(), (own + L".moved").c_str(),
+                       MOVEFILE_REPLACE_EXISTING)) {
+      exit_code = 100;
+    }
   }
 
   const std::string watch = ValueOf(behaviour, "watch." + ToUtf8(verb));

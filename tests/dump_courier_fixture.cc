@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/strings/utf_string_conversions.h"
+#include "base/win/scoped_handle.h"
 
 namespace dump_courier_test {
 
@@ -19,17 +20,20 @@ void DumpCourierTest::SetUp() {
       L"\"" + BinDir().Append(L"dump_target.exe").value() + L"\"";
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
+  // Without a console: Wine would give it a console host of its own, which
+  // may miss the end of a target ended at once, and would then hold the
+  // test's output open.
   ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr,
-                               FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                               FALSE, DETACHED_PROCESS, nullptr, nullptr,
                                &startup, &target_));
+  target_process_.reset(target_.hProcess);
+  target_thread_.reset(target_.hThread);
 }
 
 void DumpCourierTest::TearDown() {
-  if (target_.hProcess) {
-    ::TerminateProcess(target_.hProcess, 0);
-    ::WaitForSingleObject(target_.hProcess, 5000);
-    ::CloseHandle(target_.hThread);
-    ::CloseHandle(target_.hProcess);
+  if (target_process_.is_valid()) {
+    ::TerminateProcess(target_process_.get(), 0);
+    ::WaitForSingleObject(target_process_.get(), 5000);
   }
 }
 
@@ -69,20 +73,19 @@ CourierRun DumpCourierTest::Run(const std::wstring& arguments, DWORD timeout_ms)
 }
 
 void DumpCourierTest::SetEnv(const wchar_t* name, const wchar_t* value) {
-  ASSERT_TRUE(::SetEnvironmentVariableW(name, value));
+  ASSERT_TRUE(env_.Set(name, value));
 }
 
 std::vector<std::wstring> DumpCourierTest::TempFiles() const {
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW data;
-  HANDLE find =
-      ::FindFirstFileW(temp_.path().Append(L"*").value().c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return names;
+  const base::win::ScopedFindHandle find(
+      ::FindFirstFileW(temp_.path().Append(L"*").value().c_str(), &data));
+  if (!find.is_valid()) return names;
   do {
     const std::wstring name = data.cFileName;
     if (name != L"." && name != L"..") names.push_back(name);
-  } while (::FindNextFileW(find, &data));
-  ::FindClose(find);
+  } while (::FindNextFileW(find.get(), &data));
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/files/file_path.h"
+#include "base/win/scoped_handle.h"
 #include "testing/debug_output.h"
 #include "testing/test_util.h"
 
@@ -43,6 +44,8 @@ class DumpCourierTest : public ::testing::Test {
   std::wstring Arguments(const std::vector<Change>& changes = {}) const;
   CourierRun Run(const std::wstring& arguments, DWORD timeout_ms = 60000);
 
+  // Changes a variable of this process, which dump_courier and the stand-in
+  // inherit, until the case ends.
   void SetEnv(const wchar_t* name, const wchar_t* value);
   // Names of the files in the temporary folder, sorted.
   std::vector<std::wstring> TempFiles() const;
@@ -52,7 +55,13 @@ class DumpCourierTest : public ::testing::Test {
   testing_util::ScopedTempDir temp_;
   testing_util::ScopedTempDir record_dir_;
   base::FilePath record_;
+  // The target's ids; its handles are owned below.
   PROCESS_INFORMATION target_ = {};
+  base::win::ScopedHandle target_process_;
+  base::win::ScopedHandle target_thread_;
+  // Declared after the folders: TMP, TEMP and the stand-in's settings are
+  // restored before the folders they name go.
+  testing_util::ScopedEnvironment env_;
 };
 
 // The process id that a minidump's misc-info stream names; 0 when the dump

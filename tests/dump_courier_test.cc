@@ -1,5 +1,8 @@
 // dump_courier.exe end to end: switches, the minidump of a real child
 // process, and the upload handed to the velquin stand-in beside it.
+#include <windows.h>
+#include <sddl.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "base/strings/utf_string_conversions.h"
+#include "base/win/scoped_handle.h"
 #include "tests/dump_courier_fixture.h"
 
 namespace dump_courier_test {
@@ -291,6 +295,70 @@ TEST_F(DumpCourierTest, CallbackResultDecidesTheUploadLine) {
       EXPECT_EQ(*callback, "Callback result=" + base::WideToUTF8(c.result) + " thread=same");
       EXPECT_EQ(*(callback + 1), "UploadJankFile returns");
     }
+  }
+}
+
+// Targets that cannot be dumped: a process whose security refuses the
+// access the dump needs (its handle cannot be had), and one that has ended
+// while its handle is still held (it opens, but the dump cannot read it).
+// Either run ends with -1 before the library, and leaves its files.
+TEST_F(DumpCourierTest, TargetThatCannotBeDumpedEndsTheRun) {
+  // No access for anyone but the owner's right to its security.
+  base::win::ScopedLocalAlloc<PSECURITY_DESCRIPTOR> refusing;
+  ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      L"D:", SDDL_REVISION_1, refusing.receive(), nullptr));
+  SECURITY_ATTRIBUTES attributes = {sizeof(attributes), refusing.get(), FALSE};
+  std::wstring command =
+      L"\"" + testing_util::BinDir().Append(L"dump_target.exe").value() + L"\"";
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION info = {};
+  // Without a console, like the fixture's target.
+  const BOOL started =
+      ::CreateProcessW(nullptr, command.data(), &attributes, nullptr, FALSE,
+                       DETACHED_PROCESS, nullptr, nullptr, &startup, &info);
+  ASSERT_TRUE(started);
+  // The creator's handles have every right; the process ends with the case.
+  const base::win::ScopedHandle refusing_process(info.hProcess);
+  const base::win::ScopedHandle refusing_thread(info.hThread);
+  struct Ender {
+    HANDLE process;
+    ~Ender() {
+      ::TerminateProcess(process, 0);
+      ::WaitForSingleObject(process, 10000);
+    }
+  } end_refusing{refusing_process.get()};
+
+  // The fixture's target, ended; the fixture holds its handle until the end.
+  ASSERT_TRUE(::TerminateProcess(target_.hProcess, 0));
+  ASSERT_EQ(::WaitForSingleObject(target_.hProcess, 10000), WAIT_OBJECT_0);
+
+  const struct {
+    const char* name;
+    DWORD pid;
+    std::vector<std::string> lines;  // after the command-line line
+  } cases[] = {
+      {"refuses access", info.dwProcessId,
+       {"[dump_uploader]create failed err=5",
+        "[dump_uploader]create dump failed"}},
+      {"ended", target_.dwProcessId,
+       {"[dump_uploader]dump create 0", "[dump_uploader]create dump failed"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::wstring& name : TempFiles())
+      ASSERT_TRUE(::DeleteFileW(temp_.path().Append(name).value().c_str()));
+    const std::wstring pid = L"--pid=" + std::to_wstring(c.pid);
+    const CourierRun courier = Run(Arguments({{L"pid", pid.c_str()}}));
+    EXPECT_EQ(courier.run.exit_code, kFailed);
+    std::vector<std::string> expected = {"[dump_uploader] " + courier.arguments};
+    expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+    EXPECT_EQ(courier.lines, expected);
+    // The empty temporary file and the dump file, whatever it got.
+    const std::wstring stem = TempFileStem(TempFiles());
+    ASSERT_FALSE(stem.empty()) << ::testing::PrintToString(TempFiles());
+    EXPECT_EQ(ReadTemp(stem), "");
+    EXPECT_TRUE(RecordLines().empty());
   }
 }
 

@@ -12,6 +12,7 @@
 #include "base/command_line.h"
 #include "base/process/launch.h"
 #include "base/strings/utf_string_conversions.h"
+#include "base/win/scoped_handle.h"
 #include "testing/event_server.h"
 #include "testing/message_box_watcher.h"
 #include "testing/tag_stamper.h"
@@ -203,7 +204,10 @@ TEST_F(LaunchEventTest, UnreadableConfigurationReportsAfterTheDialog) {
     }
     return box != nullptr;
   }, 30000));
-  ::Sleep(500);
+  // The launcher's post is synchronous and the server records a request
+  // before it answers it, so an event sent before the dialog would be on
+  // record by the time the box shows; the dialog blocks the thread that
+  // posts.
   EXPECT_TRUE(server_.Requests().empty()) << "posted before the dialog closed";
 
   // Cancel: no download page.
@@ -290,15 +294,57 @@ TEST_F(LaunchEventTest, GigabyteConfigurationReportsOnce) {
 TEST_F(LaunchEventTest, RunRefusedByTheMutexReportsNothing) {
   WriteConfig();
   InstallApp(false);
-  HANDLE held = ::CreateMutexW(nullptr, TRUE, (kMutexPrefix + app_).c_str());
-  ASSERT_TRUE(held);
+  base::win::ScopedHandle held(
+      ::CreateMutexW(nullptr, TRUE, (kMutexPrefix + app_).c_str()));
+  ASSERT_TRUE(held.is_valid());
   RunLauncher({});
   EXPECT_TRUE(server_.Requests().empty());
-  ::CloseHandle(held);
+  held.reset();
 
   // The same installation reports once the mutex is free.
   RunLauncher({});
   EXPECT_EQ(server_.Requests().size(), 1u);
+}
+
+// A configuration file that is there but cannot be read: its code goes into
+// the event after the dialog with its message.
+TEST_F(LaunchEventTest, ConfigurationThatCannotBeRead) {
+  const struct {
+    const char* name;
+    // A folder in the file's place (the system refuses access), else a host
+    // link to the loopback device's link speed, a file of 4096 bytes that
+    // opens but whose reading fails (EINVAL: the loopback has no speed).
+    bool folder;
+    const wchar_t* message;
+    const char* error_codes;
+  } cases[] = {
+      {"folder", true, L"Access denied.", "[1000]"},
+      {"read fails", false, L"Can't read file.", "[1001]"},
+  };
+  size_t expected_requests = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewInstall(nullptr);
+    InstallApp(false);
+    const base::FilePath config = install_.Append(L"launcher_config.json");
+    if (c.folder) {
+      ASSERT_TRUE(CreateDirectories(config));
+    } else {
+      std::string error;
+      ASSERT_TRUE(testing_util::CreateHostSymlink(
+                      config, "/sys/class/net/lo/speed",
+                                                  &error))
+          << error;
+    }
+    const auto boxes = RunLauncher({});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, std::wstring(L"Error: ") + c.message + L"\n");
+
+    const auto bodies = Bodies();
+    ASSERT_EQ(bodies.size(), ++expected_requests);
+    EXPECT_EQ(bodies.back()["events"][0]["params"],
+              UntaggedParams("", c.error_codes, 0, 0, 0, "[]"));
+  }
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include "base/strings/utf_string_conversions.h"
 #include "base/win/registry.h"
 #include "data_reporter/device_id_string.h"
-#include "testing/scoped_environment_variable.h"
 #include "testing/tag_stamper.h"
 #include "testing/test_util.h"
 #include "tests/crash_report.h"
@@ -24,7 +23,6 @@ using testing_util::CopyFileTo;
 using testing_util::CreateDirectories;
 using testing_util::ReadFileToString;
 using testing_util::RunProcess;
-using testing_util::ScopedEnvironmentVariable;
 using testing_util::ScopedTempDir;
 
 // An uninstall key of its own under HKCU or HKLM, removed afterwards.
@@ -136,7 +134,8 @@ TEST_P(LauncherCrashFolderTest, ReporterOfTheInstalledVersion) {
   const FolderCase& c = GetParam();
   // For the REG_EXPAND_SZ case: expands, in the launcher, to a name that
   // climbs out.
-  ScopedEnvironmentVariable climb(L"STOVREL_CRASH_TEST_UP", L"...");
+  testing_util::ScopedEnvironment environment;
+  ASSERT_TRUE(environment.Set(L"STOVREL_CRASH_TEST_UP", L"..."));
   UninstallKey key(c.value_root);
   if (c.version) {
     ASSERT_TRUE(key.SetVersion(c.version, c.type));

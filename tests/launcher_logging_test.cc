@@ -104,4 +104,51 @@ TEST_F(LauncherLoggingTest, FallsBackToDebugLogInWorkingDirectory) {
   EXPECT_NE(text.find(":ERROR:"), std::string::npos) << text;
 }
 
+// Standard error gets every line, as the file does, with "enable_log";
+// without it only the error lines (here those of the missing tag), in the
+// same form. Standard error is a text stream: its lines end in CR LF.
+TEST_F(LauncherLoggingTest, StandardErrorWithoutSwitchGetsOnlyErrorLines) {
+  const base::FilePath with_switch = dir_.path().Append(L"with_switch.txt");
+  const base::FilePath without = dir_.path().Append(L"without.txt");
+  const std::wstring program = L"\"" + launcher_.value() + L"\"";
+  ASSERT_EQ(testing_util::RunProcessWithStandardError(
+                program + L" --enable_log", dir_.path(), with_switch)
+                .exit_code,
+            0u);
+  std::string log;
+  ASSERT_TRUE(ReadFileToString(LogPath(), &log));
+  ASSERT_TRUE(::DeleteFileW(LogPath().value().c_str()));
+  ASSERT_EQ(testing_util::RunProcessWithStandardError(program, dir_.path(),
+                                                      without)
+                .exit_code,
+            0u);
+  EXPECT_EQ(::GetFileAttributesW(LogPath().value().c_str()),
+            INVALID_FILE_ATTRIBUTES);
+
+  std::string with_text, without_text;
+  ASSERT_TRUE(ReadFileToString(with_switch, &with_text));
+  ASSERT_TRUE(ReadFileToString(without, &without_text));
+  std::string log_crlf;
+  for (const char c : log) log_crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(with_text, log_crlf);
+
+  // The two runs differ in their times only: compare what follows them.
+  const auto untimed = [](const std::string& text, bool errors_only) {
+    const std::regex line(
+        R"(\[\d{4}/\d{6}\.\d{3}:((INFO|ERROR):[^\r\n]*)\r?\n)");
+    std::string result;
+    for (std::sregex_iterator it(text.begin(), text.end(), line), end;
+         it != end; ++it) {
+      if (!errors_only || (*it)[2] == "ERROR") result += (*it)[1].str() + "\n";
+    }
+    return result;
+  };
+  EXPECT_NE(untimed(log, false).find("INFO:launcher.cc("), std::string::npos)
+      << log;
+  EXPECT_EQ(untimed(without_text, false), untimed(log, true)) << without_text;
+  EXPECT_NE(without_text.find(":ERROR:launcher_constants.cc("),
+            std::string::npos)
+      << without_text;
+}
+
 }  // namespace

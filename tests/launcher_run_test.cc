@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/command_line.h"
-#include "base/process/launch.h"
 #include "base/strings/utf_string_conversions.h"
+#include "base/win/scoped_handle.h"
 #include "testing/message_box_watcher.h"
 #include "testing/tag_stamper.h"
 #include "testing/test_util.h"
@@ -76,21 +76,24 @@ class LauncherRunTest : public ::testing::Test {
     InstallApp(TrayExe(version_dir));
   }
 
-  // Runs the launcher with arguments to its end; every message box it shows
-  // is recorded and cancelled. Returns the full exit code.
+  // Runs the launcher with arguments to its end and waits until every
+  // process it started has ended too; every message box it shows is
+  // recorded and cancelled. Returns the full exit code.
   DWORD RunLauncher(const std::vector<std::wstring>& args,
                     std::vector<SeenMessageBox>* boxes = nullptr) {
+    tree_ended_ = false;
     base::CommandLine cmd(Launcher());
     for (const std::wstring& arg : args) cmd.AppendArgNative(arg);
     MessageBoxWatcher watcher(::GetCurrentProcessId());
-    base::LaunchOptions options;
-    options.current_directory = temp_.path();
-    base::Process process = base::LaunchProcess(cmd, options);
-    EXPECT_TRUE(process.IsValid());
+    testing_util::ScopedJob job;
+    base::Process process = job.Start(cmd.GetCommandLineString(), temp_.path());
+    EXPECT_TRUE(process.IsValid()) << job.error();
     if (!process.IsValid()) return 0xFFFFFFFF;
     watcher.SetProcessId(::GetProcessId(process.Handle()));
     int exit_code = -1;
     EXPECT_TRUE(process.WaitForExit(&exit_code));
+    tree_ended_ = job.WaitUntilEmpty();
+    EXPECT_TRUE(tree_ended_) << job.error();
     const std::vector<SeenMessageBox> seen = watcher.Stop();
     if (boxes) {
       *boxes = seen;
@@ -115,9 +118,11 @@ class LauncherRunTest : public ::testing::Test {
         record.substr(cwd + 5, record.find('\n', cwd + 5) - cwd - 5));
     return true;
   }
-  // Whether exe ran at all, after giving a started child time to record.
-  static bool EverRan(const base::FilePath& exe) {
-    ::Sleep(300);
+  // Whether exe ran at all during the last RunLauncher, which waited for
+  // every process the launcher started to end: a run would have left its
+  // record by then.
+  bool EverRan(const base::FilePath& exe) const {
+    EXPECT_TRUE(tree_ended_) << "the launcher's processes may still run";
     return ::GetFileAttributesW((exe.value() + L".record").c_str()) !=
            INVALID_FILE_ATTRIBUTES;
   }
@@ -126,6 +131,7 @@ class LauncherRunTest : public ::testing::Test {
   int installs_ = 0;
   base::FilePath install_;
   std::wstring app_;
+  bool tree_ended_ = false;
 };
 
 TEST_F(LauncherRunTest, OrdinaryStartPassesSwitchesAndArguments) {
@@ -335,10 +341,11 @@ TEST_F(LauncherRunTest, DialogCarriesTheTaggedTexts) {
 TEST_F(LauncherRunTest, SecondLauncherForTheSameApplicationStartsNothing) {
   WriteSimpleConfig();
   InstallBoth();
-  HANDLE held = ::CreateMutexW(nullptr, TRUE, (kMutexPrefix + app_).c_str());
-  ASSERT_TRUE(held);
+  base::win::ScopedHandle held(
+      ::CreateMutexW(nullptr, TRUE, (kMutexPrefix + app_).c_str()));
+  ASSERT_TRUE(held.is_valid());
   EXPECT_EQ(RunLauncher({L"--enable_log"}), 0u);
-  ::CloseHandle(held);
+  held.reset();
 
   EXPECT_FALSE(EverRan(MainExe()));
   std::string log;
@@ -350,11 +357,11 @@ TEST_F(LauncherRunTest, SecondLauncherForTheSameApplicationStartsNothing) {
 TEST_F(LauncherRunTest, OtherApplicationNameIsNotExcluded) {
   WriteSimpleConfig();
   InstallBoth();
-  HANDLE held =
-      ::CreateMutexW(nullptr, TRUE, (kMutexPrefix + app_ + L"_other").c_str());
-  ASSERT_TRUE(held);
+  base::win::ScopedHandle held(::CreateMutexW(
+      nullptr, TRUE, (kMutexPrefix + app_ + L"_other").c_str()));
+  ASSERT_TRUE(held.is_valid());
   EXPECT_EQ(RunLauncher({L"--enable_log"}), 0u);
-  ::CloseHandle(held);
+  held.reset();
 
   AppRun run;
   EXPECT_TRUE(WaitForRun(MainExe(), &run));

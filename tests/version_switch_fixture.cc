@@ -1,7 +1,8 @@
 #include "tests/version_switch_fixture.h"
 
-#include "base/process/launch.h"
+#include "base/command_line.h"
 #include "base/strings/utf_string_conversions.h"
+#include "testing/elevation_test_support.h"
 #include "testing/tag_stamper.h"
 
 namespace version_switch_test {
@@ -95,25 +96,41 @@ std::wstring VersionSwitchTest::LauncherCommandLine(
   return cmd.GetCommandLineString();
 }
 
-std::vector<testing_util::SeenMessageBox> VersionSwitchTest::WaitForLauncher(
-    base::Process process, testing_util::MessageBoxWatcher* watcher) {
-  EXPECT_TRUE(process.IsValid());
-  if (!process.IsValid()) return watcher->Stop();
-  watcher->SetProcessId(::GetProcessId(process.Handle()));
+std::vector<testing_util::SeenMessageBox> VersionSwitchTest::RunLauncher(
+    const std::vector<std::wstring>& args) {
+  return RunLauncherWithToken(args, nullptr);
+}
+
+std::vector<testing_util::SeenMessageBox>
+VersionSwitchTest::RunLauncherNotElevated(
+    const std::vector<std::wstring>& args) {
+  const base::win::ScopedHandle token = testing_util::NotElevatedToken();
+  EXPECT_TRUE(token.is_valid()) << "no token without elevation";
+  if (!token.is_valid()) return {};
+  return RunLauncherWithToken(args, token.get());
+}
+
+std::vector<testing_util::SeenMessageBox>
+VersionSwitchTest::RunLauncherWithToken(const std::vector<std::wstring>& args,
+                                        HANDLE token) {
+  tree_ended_ = false;
+  testing_util::MessageBoxWatcher watcher(::GetCurrentProcessId());
+  testing_util::ScopedJob job;
+  base::Process process =
+      job.Start(LauncherCommandLine(args), temp_.path(), token);
+  EXPECT_TRUE(process.IsValid()) << job.error();
+  if (!process.IsValid()) return watcher.Stop();
+  watcher.SetProcessId(::GetProcessId(process.Handle()));
   int exit_code = -1;
   EXPECT_TRUE(process.WaitForExit(&exit_code));
   EXPECT_EQ(exit_code, 0);
-  return watcher->Stop();
-}
-
-std::vector<testing_util::SeenMessageBox> VersionSwitchTest::RunLauncher(
-    const std::vector<std::wstring>& args) {
-  testing_util::MessageBoxWatcher watcher(::GetCurrentProcessId());
-  base::CommandLine cmd(Launcher());
-  for (const std::wstring& arg : args) cmd.AppendArgNative(arg);
-  base::LaunchOptions options;
-  options.current_directory = temp_.path();
-  return WaitForLauncher(base::LaunchProcess(cmd, options), &watcher);
+  // Windows starts a COM local server itself; Wine starts it from the
+  // caller, so the service double joins the job. It ends once its objects
+  // are released or after its own time limit, which is no part of the run,
+  // and goes with the job.
+  tree_ended_ = job.WaitUntilEmpty(60000, {L"elevation_service_double.exe"});
+  EXPECT_TRUE(tree_ended_) << job.error();
+  return watcher.Stop();
 }
 
 bool VersionSwitchTest::WaitForAppRun(const base::FilePath& exe, AppRun* run) {
@@ -130,8 +147,8 @@ bool VersionSwitchTest::WaitForAppRun(const base::FilePath& exe, AppRun* run) {
   return true;
 }
 
-bool VersionSwitchTest::EverRan(const base::FilePath& exe) {
-  ::Sleep(300);
+bool VersionSwitchTest::EverRan(const base::FilePath& exe) const {
+  EXPECT_TRUE(tree_ended_) << "the launcher's processes may still run";
   return ::GetFileAttributesW(RecordOf(exe).value().c_str()) !=
          INVALID_FILE_ATTRIBUTES;
 }

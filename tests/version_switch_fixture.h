@@ -52,18 +52,23 @@ class VersionSwitchTest : public ::testing::Test {
 
   // The launcher's whole command line with args.
   std::wstring LauncherCommandLine(const std::vector<std::wstring>& args) const;
-  // Waits for the launcher's end, closing any message box it shows, and
-  // returns what boxes it showed. The exit code must be 0.
-  std::vector<testing_util::SeenMessageBox> WaitForLauncher(
-      base::Process process, testing_util::MessageBoxWatcher* watcher);
-  // Starts the launcher elevated (as every Wine process is) and waits.
+  // Runs the launcher elevated (as every Wine process is) to its end and
+  // waits until every process it started has ended too, closing any
+  // message box it shows; returns what boxes it showed. The exit code must
+  // be 0.
   std::vector<testing_util::SeenMessageBox> RunLauncher(
+      const std::vector<std::wstring>& args);
+  // The same for a launcher that is not elevated. The elevation service is
+  // not waited for; under Wine the installer runs it starts are, being in
+  // the launcher's job as the service is.
+  std::vector<testing_util::SeenMessageBox> RunLauncherNotElevated(
       const std::vector<std::wstring>& args);
 
   // The first run of exe, waited for; false when it never recorded one.
   static bool WaitForAppRun(const base::FilePath& exe, AppRun* run);
-  // Whether exe ran at all, after giving a started child time to record.
-  static bool EverRan(const base::FilePath& exe);
+  // Whether exe ran at all during the last run of the launcher, whose
+  // processes had all ended by then: a run would have left its record.
+  bool EverRan(const base::FilePath& exe) const;
   // The installer's runs once at least count of them have recorded.
   std::vector<InstallerRun> WaitForInstallerRuns(size_t count) const;
 
@@ -83,6 +88,13 @@ class VersionSwitchTest : public ::testing::Test {
   std::wstring cur_version_;
   // Events the server had received before the current installation.
   size_t events_before_ = 0;
+
+ private:
+  std::vector<testing_util::SeenMessageBox> RunLauncherWithToken(
+      const std::vector<std::wstring>& args, HANDLE token);
+
+  // Whether the launcher's processes of the last run all ended.
+  bool tree_ended_ = false;
 };
 
 }  // namespace version_switch_test

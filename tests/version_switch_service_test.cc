@@ -79,11 +79,7 @@ TEST_F(VersionSwitchTest, NotElevatedSwitchGoesThroughTheService) {
                           "watch.switch_version_before_launch=" +
                           base::WideToUTF8(RecordOf(new_exe).value()) + "\n");
 
-    testing_util::MessageBoxWatcher watcher(::GetCurrentProcessId());
-    EXPECT_TRUE(WaitForLauncher(testing_util::StartNotElevated(
-                                    LauncherCommandLine(c.args), temp_.path()),
-                                &watcher)
-                    .empty());
+    EXPECT_TRUE(RunLauncherNotElevated(c.args).empty());
 
     const nlohmann::json params = OnlyEventParams();
     ASSERT_TRUE(params.is_object());
@@ -141,6 +137,95 @@ TEST_F(VersionSwitchTest, NotElevatedSwitchGoesThroughTheService) {
           << Log();
     }
   }
+}
+
+// The installer double's command line for one verb, as the service gets it.
+std::string InstallerCall(const base::FilePath& installer, const char* verb) {
+  const std::string path = base::WideToUTF8(installer.value());
+  return "\"" + path + "\" " + verb;
+}
+
+// The event of a run whose switch failed and whose current version started.
+void ExpectFailedSwitch(const nlohmann::json& params, const char* error_codes,
+                        const char* h_result_codes,
+                        const char* win_error_codes) {
+  ASSERT_TRUE(params.is_object()) << params.dump();
+  EXPECT_EQ(params["is_update"], 1);
+  EXPECT_EQ(params["is_launch_success"], 1);
+  EXPECT_EQ(params["is_update_success"], 0);
+  EXPECT_EQ(params["error_codes"], error_codes);
+  EXPECT_EQ(params["h_result_codes"], h_result_codes);
+  EXPECT_EQ(params["win_error_codes"], win_error_codes);
+}
+
+std::string ServiceTag(const testing_util::RegisteredElevationService& service) {
+  return "{\"cls_id\":\"" + base::WideToUTF8(service.clsid()) + "\"}";
+}
+
+// The service refuses every run. The launcher's own start of the installer
+// works for the before-launch run, which then takes the installer away, so
+// that after the new version failed, the rollback's start fails as well:
+// 3005 after its Windows error code.
+TEST_F(VersionSwitchTest, RollbackThatCannotStartAfterTheServiceRefused) {
+  const base::FilePath record = temp_.path().Append(L"service.txt");
+  testing_util::RegisteredElevationService service(record,
+                                                   L"--fail=0x80070005");
+  ASSERT_TRUE(service.ok());
+  NewInstall(ServiceTag(service).c_str());
+  WriteConfig();
+  InstallApp(L"1.2.0", false);
+  InstallInstaller();
+  SetInstallerBehaviour("before_launch_moves_away=1\n");
+
+  EXPECT_TRUE(RunLauncherNotElevated({L"--enable_log"}).empty());
+
+  // ERROR_DIRECTORY: the new version's folder, the start's working folder,
+  // is missing; ERROR_FILE_NOT_FOUND: the installer is gone.
+  ExpectFailedSwitch(OnlyEventParams(), "[3008,2001,2000,3003,3008,3005]",
+                     "[-2147024891,-2147024891]", "[267,2]");
+  const std::string before_launch = InstallerCall(
+      Installer(), "--launcher_api=switch_version_before_launch");
+  EXPECT_EQ(ServiceCalls(record),
+            (std::vector<std::string>{
+                before_launch,
+                InstallerCall(Installer(),
+                              "--launcher_api=switch_version_rollback "
+                              "--old_version=1.2.0")}));
+  // Only the before-launch run took place.
+  const auto runs = WaitForInstallerRuns(1);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].at("cmd"), before_launch);
+  AppRun run;
+  EXPECT_TRUE(WaitForAppRun(MainExe(L"1.2.0"), &run));
+}
+
+// The service starts the before-launch run but hands back a handle without
+// the right to wait on it: the wait fails, which fails the switch without a
+// code of its own, and the current version starts instead.
+TEST_F(VersionSwitchTest, BeforeLaunchRunThatCannotBeWaitedFor) {
+  const base::FilePath record = temp_.path().Append(L"service.txt");
+  testing_util::RegisteredElevationService service(
+      record, L"--handle_access=0x1000");  // PROCESS_QUERY_LIMITED_INFORMATION
+  ASSERT_TRUE(service.ok());
+  NewInstall(ServiceTag(service).c_str());
+  WriteConfig();
+  InstallApp(L"1.2.0", false);
+  InstallApp(kNewVersion, false);
+  InstallInstaller();
+
+  EXPECT_TRUE(RunLauncherNotElevated({L"--enable_log"}).empty());
+
+  ExpectFailedSwitch(OnlyEventParams(), "[]", "[]", "[]");
+  EXPECT_NE(Log().find("Version switch before launch failed!"),
+            std::string::npos)
+      << Log();
+  EXPECT_EQ(ServiceCalls(record),
+            std::vector<std::string>{InstallerCall(
+                Installer(), "--launcher_api=switch_version_before_launch")});
+  AppRun run;
+  ASSERT_TRUE(WaitForAppRun(MainExe(L"1.2.0"), &run));
+  EXPECT_EQ(run.raw_command_line, MainExe(L"1.2.0").value() + L" --enable_log");
+  EXPECT_FALSE(EverRan(MainExe(kNewVersion)));
 }
 
 }  // namespace

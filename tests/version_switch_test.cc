@@ -294,5 +294,33 @@ TEST_F(VersionSwitchTest, InstallerThatCannotStartFallsBack) {
   }
 }
 
+// Both versions' main executables are there but are no programs: the new
+// one fails without a dialog, the current one with it, the rollback follows,
+// and each failed start leaves its Windows error code.
+TEST_F(VersionSwitchTest, NeitherVersionStarts) {
+  WriteConfig();
+  for (const wchar_t* version : {L"1.2.0", kNewVersion}) {
+    ASSERT_TRUE(testing_util::CreateDirectories(MainExe(version).DirName()));
+    ASSERT_TRUE(testing_util::WriteStringToFile(MainExe(version),
+                                                "not a program"));
+  }
+  InstallInstaller();
+
+  const auto boxes = RunLauncher({L"--enable_log"});
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, L"Error: Program failed to start!\n");
+  // 193: ERROR_BAD_EXE_FORMAT, once for each version.
+  ExpectEvent(OnlyEventParams(),
+              {0, 0, 0, "[2001,3003,2001]", "[193,193]", "[]"});
+  const auto runs = WaitForInstallerRuns(2);
+  ASSERT_EQ(runs.size(), 2u);
+  const std::string installer = base::WideToUTF8(Installer().value());
+  EXPECT_EQ(runs[0].at("cmd"),
+            "\"" + installer + "\" --launcher_api=switch_version_before_launch");
+  EXPECT_EQ(runs[1].at("cmd"), "\"" + installer +
+                                   "\" --launcher_api=switch_version_rollback "
+                                   "--old_version=1.2.0");
+}
+
 }  // namespace
 }  // namespace version_switch_test

@@ -8,20 +8,25 @@
 #include <string>
 
 #include "base/strings/utf_string_conversions.h"
+#include "base/win/scoped_handle.h"
 #include "testing/test_util.h"
 
 namespace base {
 namespace {
 
-// Points the temporary folder at a folder of the test's own.
+// Points the temporary folder at a folder of the test's own, for the rest
+// of the case.
 class CreateTemporaryFileTest : public ::testing::Test {
  protected:
   void UseTempDir(const std::wstring& dir) {
-    ASSERT_TRUE(::SetEnvironmentVariableW(L"TMP", dir.c_str()));
-    ASSERT_TRUE(::SetEnvironmentVariableW(L"TEMP", dir.c_str()));
+    ASSERT_TRUE(env_.Set(L"TMP", dir.c_str()));
+    ASSERT_TRUE(env_.Set(L"TEMP", dir.c_str()));
   }
 
   testing_util::ScopedTempDir temp_;
+  // Declared after temp_, so the variables are restored before the folder
+  // they name goes.
+  testing_util::ScopedEnvironment env_;
 };
 
 TEST_F(CreateTemporaryFileTest, MakesFreshEmptyUuidNamedFiles) {
@@ -42,10 +47,10 @@ TEST_F(CreateTemporaryFileTest, MakesFreshEmptyUuidNamedFiles) {
     ASSERT_TRUE(testing_util::ReadFileToString(path, &contents));
     EXPECT_EQ(contents, "");
     // Closed again: the file can be opened without sharing.
-    HANDLE file = ::CreateFileW(path.value().c_str(), GENERIC_WRITE, 0, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-    EXPECT_NE(file, INVALID_HANDLE_VALUE);
-    ::CloseHandle(file);
+    const win::ScopedHandle file(::CreateFileW(
+        path.value().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+        nullptr));
+    EXPECT_TRUE(file.is_valid());
   }
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/test_util.h"
+
 namespace base {
 namespace win {
 namespace {
@@ -17,19 +19,17 @@ class RegKeyTest : public ::testing::Test {
     subkey_ = L"Software\\StovrelRegKeyTest\\" +
               std::to_wstring(::GetCurrentProcessId()) + L"_" +
               std::to_wstring(::GetTickCount64());
-    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, subkey_.c_str(), 0,
-                                nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_,
-                                nullptr),
+    ASSERT_EQ(key_.Create(HKEY_CURRENT_USER, subkey_.c_str(), KEY_ALL_ACCESS),
               ERROR_SUCCESS);
   }
   void TearDown() override {
-    ::RegCloseKey(key_);
+    key_.Close();
     ::RegDeleteTreeW(HKEY_CURRENT_USER, subkey_.c_str());
   }
 
   // Stores the units as they are: no terminator is added.
   void SetRaw(const wchar_t* name, DWORD type, const std::wstring& units) {
-    ASSERT_EQ(::RegSetValueExW(key_, name, 0, type,
+    ASSERT_EQ(::RegSetValueExW(key_.Handle(), name, 0, type,
                                reinterpret_cast<const BYTE*>(units.data()),
                                static_cast<DWORD>(units.size() * sizeof(wchar_t))),
               ERROR_SUCCESS);
@@ -39,13 +39,15 @@ class RegKeyTest : public ::testing::Test {
   }
 
   std::wstring subkey_;
-  HKEY key_ = nullptr;
+  // Values are written with the system's own calls, not RegKey's.
+  RegKey key_;
 };
 
 TEST_F(RegKeyTest, ReadsStringsAsStoredOrExpanded) {
-  ::SetEnvironmentVariableW(L"STOVREL_REGKEY_TEST", L"abc");
+  testing_util::ScopedEnvironment env;
+  ASSERT_TRUE(env.Set(L"STOVREL_REGKEY_TEST", L"abc"));
   const std::wstring long_part(600, L'x');
-  ::SetEnvironmentVariableW(L"STOVREL_REGKEY_LONG", long_part.c_str());
+  ASSERT_TRUE(env.Set(L"STOVREL_REGKEY_LONG", long_part.c_str()));
 
   struct Case {
     const wchar_t* name;
@@ -96,7 +98,7 @@ TEST_F(RegKeyTest, ReadsStringsAsStoredOrExpanded) {
 
 TEST_F(RegKeyTest, OtherTypesAndMissingValuesLeaveOutputAlone) {
   const DWORD number = 234;
-  ASSERT_EQ(::RegSetValueExW(key_, L"dword", 0, REG_DWORD,
+  ASSERT_EQ(::RegSetValueExW(key_.Handle(), L"dword", 0, REG_DWORD,
                              reinterpret_cast<const BYTE*>(&number),
                              sizeof(number)),
             ERROR_SUCCESS);

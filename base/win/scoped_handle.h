@@ -41,6 +41,16 @@ struct LocalAllocTraits {
 template <typename T>
 using ScopedLocalAlloc = ScopedGeneric<T, LocalAllocTraits<T>>;
 
+// Memory from the process heap: HeapFree.
+template <typename T>
+struct ProcessHeapTraits {
+  static T InvalidValue() { return nullptr; }
+  static bool IsValid(T pointer) { return pointer != nullptr; }
+  static void Free(T pointer) { ::HeapFree(::GetProcessHeap(), 0, pointer); }
+};
+template <typename T>
+using ScopedProcessHeap = ScopedGeneric<T, ProcessHeapTraits<T>>;
+
 }  // namespace win
 }  // namespace base
 

@@ -13,6 +13,9 @@
 //                    answers S_OK and the handle value (default 0) without
 //                    starting anything
 //   --success=<hr>   the answer after a start (default S_OK)
+//   --handle_access=<mask>
+//                    the caller's handle of the started process gets only
+//                    these access rights (default: all the double's own)
 // It ends once its last object is released, or after two minutes.
 #include <windows.h>
 #include <objbase.h>
@@ -24,6 +27,8 @@
 #include "elevator.h"
 #include "elevator_double_ids.h"
 
+#include "base/win/scoped_com.h"
+#include "base/win/scoped_handle.h"
 #include "testing/double_record.h"
 
 namespace {
@@ -38,6 +43,8 @@ struct Settings {
   bool no_process = false;
   unsigned __int64 fake_handle = 0;
   HRESULT success_hr = S_OK;
+  bool limit_access = false;
+  DWORD handle_access = 0;
 };
 
 Settings g_settings;
@@ -55,8 +62,10 @@ HRESULT ParseHresult(const wchar_t* text) {
 
 bool ParseSettings() {
   int argc = 0;
-  wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
-  if (!argv) return false;
+  const base::win::ScopedLocalAlloc<wchar_t**> args(
+      ::CommandLineToArgvW(::GetCommandLineW(), &argc));
+  if (!args.is_valid()) return false;
+  wchar_t** const argv = args.get();
   bool has_clsid = false;
   for (int i = 1; i < argc; ++i) {
     const std::wstring arg = argv[i];
@@ -74,6 +83,9 @@ bool ParseSettings() {
       g_settings.fail_hr = ParseHresult(v);
     } else if (const wchar_t* v = value_of(L"--success=")) {
       g_settings.success_hr = ParseHresult(v);
+    } else if (const wchar_t* v = value_of(L"--handle_access=")) {
+      g_settings.limit_access = true;
+      g_settings.handle_access = std::wcstoul(v, nullptr, 0);
     } else if (arg == L"--no_process") {
       g_settings.no_process = true;
     } else if (const wchar_t* v = value_of(L"--no_process=")) {
@@ -81,7 +93,6 @@ bool ParseSettings() {
       g_settings.fake_handle = std::wcstoull(v, nullptr, 0);
     }
   }
-  ::LocalFree(argv);
   return has_clsid;
 }
 
@@ -148,17 +159,19 @@ class Channel : public IElevatorChannel {
                           nullptr, nullptr, &startup, &info)) {
       return HRESULT_FROM_WIN32(::GetLastError());
     }
-    ::CloseHandle(info.hThread);
+    const base::win::ScopedHandle thread(info.hThread);
+    const base::win::ScopedHandle process(info.hProcess);
     HRESULT hr = g_settings.success_hr;
-    HANDLE caller = ::OpenProcess(PROCESS_DUP_HANDLE, FALSE, caller_proc_id);
+    const base::win::ScopedHandle caller(
+        ::OpenProcess(PROCESS_DUP_HANDLE, FALSE, caller_proc_id));
     HANDLE duplicate = nullptr;
-    if (!caller ||
-        !::DuplicateHandle(::GetCurrentProcess(), info.hProcess, caller,
-                           &duplicate, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    if (!caller.is_valid() ||
+        !::DuplicateHandle(
+            ::GetCurrentProcess(), process.get(), caller.get(), &duplicate,
+            g_settings.handle_access, FALSE,
+            g_settings.limit_access ? 0 : DUPLICATE_SAME_ACCESS)) {
       hr = HRESULT_FROM_WIN32(::GetLastError());
     }
-    if (caller) ::CloseHandle(caller);
-    ::CloseHandle(info.hProcess);
     *proc_handle = reinterpret_cast<ULONG_PTR>(duplicate);
     return hr;
   }
@@ -282,7 +295,9 @@ class Factory : public IClassFactory {
 int wmain() {
   if (!ParseSettings()) return 2;
   g_done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (FAILED(::CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return 3;
+  const base::win::ScopedCOMInitializer com(
+      base::win::ScopedCOMInitializer::kMTA);
+  if (!com.Succeeded()) return 3;
   // The callers run with less rights than a real service; let them in.
   ::CoInitializeSecurity(nullptr, -1, nullptr, nullptr,
                          RPC_C_AUTHN_LEVEL_DEFAULT, RPC_C_IMP_LEVEL_IDENTIFY,
@@ -292,11 +307,9 @@ int wmain() {
   if (FAILED(::CoRegisterClassObject(g_settings.clsid, &factory,
                                      CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,
                                      &cookie))) {
-    ::CoUninitialize();
     return 4;
   }
   ::WaitForSingleObject(g_done, 120000);
   ::CoRevokeClassObject(cookie);
-  ::CoUninitialize();
   return 0;
 }

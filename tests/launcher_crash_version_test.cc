@@ -1,0 +1,61 @@
+// The installed version that the launcher's crash reporting reads from the
+// registry, as the reporter of a real crash of the built launcher sees it.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/strings/utf_string_conversions.h"
+#include "testing/tag_stamper.h"
+#include "testing/test_util.h"
+#include "tests/crash_report.h"
+
+namespace {
+
+using testing_util::BinDir;
+
+// A "DisplayVersion" stored as REG_EXPAND_SZ is expanded in the launcher's
+// environment: the version's own folder holds the reporter that runs, and
+// the reporter is told the expanded text.
+TEST(LauncherCrashVersionTest, ExpandableVersionIsExpanded) {
+  testing_util::ScopedEnvironment environment;
+  ASSERT_TRUE(environment.Set(L"STOVREL_TEST_VERSION", L"4.5.6"));
+  testing_util::ScopedRegistryKey key(HKEY_CURRENT_USER,
+                                      L"Software\\StovrelLauncherVersionTest");
+  ASSERT_TRUE(key.SetString(L"DisplayVersion", REG_EXPAND_SZ,
+                            L"%STOVREL_TEST_VERSION%"));
+  std::string subkey;
+  for (const char c : base::WideToUTF8(key.subkey())) {
+    if (c == '\\') subkey += '\\';
+    subkey += c;
+  }
+
+  testing_util::ScopedTempDir temp;
+  base::FilePath launcher;
+  ASSERT_TRUE(testing_util::StampLauncherCopy(
+      temp.path(),
+      R"({"report_crash": true, "reg_uninst_rootkey": 0, "reg_uninst_subkey": ")" +
+          subkey + "\"}",
+      {}, &launcher));
+  const base::FilePath expanded = temp.path().Append(L"4.5.6").Append(L"tray");
+  // A folder named with the stored text itself must not be used.
+  const base::FilePath unexpanded =
+      temp.path().Append(L"%STOVREL_TEST_VERSION%").Append(L"tray");
+  for (const base::FilePath& tray : {expanded, unexpanded}) {
+    ASSERT_TRUE(testing_util::CreateDirectories(tray));
+    ASSERT_TRUE(testing_util::CopyFileTo(
+        BinDir().Append(L"zq_crash_reporter.exe"),
+        tray.Append(L"zq_crash_reporter.exe")));
+  }
+
+  const auto result = testing_util::RunProcess(
+      L"\"" + launcher.value() + L"\" --invoke_crash", temp.path());
+  EXPECT_EQ(result.exit_code, 0x7A71u) << std::hex << result.exit_code;
+  const auto report = crash_tests::ReportIn(expanded);
+  ASSERT_FALSE(report.empty()) << "the version's reporter did not run";
+  EXPECT_EQ(report.at("crash_report_app_version"), "4.5.6");
+  EXPECT_TRUE(crash_tests::ReportIn(unexpanded).empty());
+}
+
+}  // namespace
