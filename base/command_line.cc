@@ -39,8 +39,7 @@ size_t SwitchPrefixLength(const std::wstring& arg) {
 
 // True when arg is a switch. Splits it into the lower-cased name and the
 // value after the first '='.
-bool IsSwitch(const std::wstring& arg, std::string* name,
-              std::wstring* value) {
+bool IsSwitch(const std::wstring& arg, std::string* name, std::wstring* value) {
   const size_t prefix = SwitchPrefixLength(arg);
   if (prefix == 0) return false;
   const std::wstring rest = arg.substr(prefix);
@@ -87,8 +86,7 @@ std::wstring ElementForCommandLine(const std::wstring& arg,
 
 CommandLine::CommandLine(NoProgram) : argv_(1), begin_args_(1) {}
 
-CommandLine::CommandLine(const FilePath& program)
-    : argv_(1), begin_args_(1) {
+CommandLine::CommandLine(const FilePath& program) : argv_(1), begin_args_(1) {
   SetProgram(program);
 }
 

@@ -33,7 +33,9 @@ class CommandLine {
   // Parses already split elements; argv[0] is the program.
   void InitFromArgv(const StringVector& argv);
 
-  FilePath GetProgram() const { return FilePath(argv_.empty() ? L"" : argv_[0]); }
+  FilePath GetProgram() const {
+    return FilePath(argv_.empty() ? L"" : argv_[0]);
+  }
   void SetProgram(const FilePath& program);
 
   bool HasSwitch(std::string_view switch_string) const;

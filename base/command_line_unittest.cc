@@ -35,7 +35,9 @@ TEST(CommandLineTest, ParsesWindowsCommandLines) {
       {L"prog --wert=\x00e4\x00f6", {{"wert", L"\x00e4\x00f6"}}, {}},
   };
   for (const ParseCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "command line: " << ::testing::PrintToString(std::wstring(c.command_line)));
+    SCOPED_TRACE(testing::Message()
+                 << "command line: "
+                 << ::testing::PrintToString(std::wstring(c.command_line)));
     const CommandLine cmd = CommandLine::FromString(c.command_line);
     ASSERT_EQ(cmd.GetSwitches().size(), c.switches.size());
     for (const auto& [name, value] : c.switches) {
@@ -82,15 +84,19 @@ TEST(CommandLineTest, WritesQuotesOnlyWhereNeeded) {
     const wchar_t* expected;
   };
   const Case cases[] = {
-      {"installer without a blank", L"C:\\dir\\setup.exe", {},
+      {"installer without a blank",
+       L"C:\\dir\\setup.exe",
+       {},
        {L"--launcher_api=switch_version_after_launch"},
        L"C:\\dir\\setup.exe --launcher_api=switch_version_after_launch"},
       {"rollback with a blank in the version",
-       L"C:\\Program Files\\x\\setup.exe", {},
+       L"C:\\Program Files\\x\\setup.exe",
+       {},
        {L"--launcher_api=switch_version_rollback", L"--old_version=1.0 beta"},
        L"\"C:\\Program Files\\x\\setup.exe\" "
        L"--launcher_api=switch_version_rollback --old_version=\"1.0 beta\""},
-      {"switch values", L"C:\\app\\app.exe",
+      {"switch values",
+       L"C:\\app\\app.exe",
        {{"flag", L""},
         {"dir", L"C:\\with space\\"},
         {"plain", L"C:\\no_blank\\"},
@@ -99,20 +105,33 @@ TEST(CommandLineTest, WritesQuotesOnlyWhereNeeded) {
        {},
        L"C:\\app\\app.exe --flag --dir=\"C:\\with space\\\\\" "
        L"--plain=C:\\no_blank\\ --say=\"a \\\"b\\\"\" --tab=\"a\tb\""},
-      {"plain arguments", L"p.exe", {},
+      {"plain arguments",
+       L"p.exe",
+       {},
        {L"two words", L"", L"x\\\"y", L"/c", L"-", L"--empty=", L"a\\b\\"},
        L"p.exe \"two words\" \"\" \"x\\\\\\\"y\" /c - --empty= a\\b\\"},
       // After a lone "--" nothing is a switch: quoted whole.
-      {"switch terminator", L"p.exe", {},
+      {"switch terminator",
+       L"p.exe",
+       {},
        {L"--x=a b", L"--", L"--x=a b"},
        L"p.exe --x=\"a b\" -- \"--x=a b\""},
-      {"blank in a switch's name", L"p.exe", {}, {L"--a b=c", L"/a b"},
+      {"blank in a switch's name",
+       L"p.exe",
+       {},
+       {L"--a b=c", L"/a b"},
        L"p.exe \"--a b=c\" \"/a b\""},
       // The program is never escaped: CommandLineToArgvW reads it to the
       // next quote.
-      {"program with a trailing backslash", L"C:\\a b\\", {}, {},
+      {"program with a trailing backslash",
+       L"C:\\a b\\",
+       {},
+       {},
        L"\"C:\\a b\\\""},
-      {"program with a tab", L"C:\\a\tb.exe", {}, {L"x"},
+      {"program with a tab",
+       L"C:\\a\tb.exe",
+       {},
+       {L"x"},
        L"\"C:\\a\tb.exe\" x"},
   };
   for (const Case& c : cases) {
@@ -132,14 +151,30 @@ TEST(CommandLineTest, WritesQuotesOnlyWhereNeeded) {
 // command line (with a "--" among them).
 TEST(CommandLineTest, ElementsRoundTripThroughCommandLineToArgvW) {
   const std::wstring elements[] = {
-      L"plain",          L"two words",          L"",
-      L"tab\there",      L"new\nline",          L"vertical\vtab",
-      L"quote\"inside",  L"\"",                 L"\"\"",
-      L"trailing\\",     L"trailing two\\\\",   L"C:\\Program Files\\x\\",
-      L"\\\"mixed\\\\\"", L"a\\\\\\\"b",        L"\\\\server\\share",
-      L" lead and trail ", L"--looks=like a switch", L"--a b=c",
-      L"--x=\"quoted\"", L"--x=ends in\\",      L"--x=\\",
-      L"-",              L"/c",                 L"--",
+      L"plain",
+      L"two words",
+      L"",
+      L"tab\there",
+      L"new\nline",
+      L"vertical\vtab",
+      L"quote\"inside",
+      L"\"",
+      L"\"\"",
+      L"trailing\\",
+      L"trailing two\\\\",
+      L"C:\\Program Files\\x\\",
+      L"\\\"mixed\\\\\"",
+      L"a\\\\\\\"b",
+      L"\\\\server\\share",
+      L" lead and trail ",
+      L"--looks=like a switch",
+      L"--a b=c",
+      L"--x=\"quoted\"",
+      L"--x=ends in\\",
+      L"--x=\\",
+      L"-",
+      L"/c",
+      L"--",
   };
   const std::wstring program = L"C:\\Program Files\\p.exe";
   CommandLine all{FilePath(program)};
@@ -167,9 +202,9 @@ TEST(CommandLineTest, ElementsRoundTripThroughCommandLineToArgvW) {
 // it starts with one, else to the first blank or tab.
 TEST(CommandLineTest, ProgramRoundTripsThroughCommandLineToArgvW) {
   const std::wstring programs[] = {
-      L"C:\\dir\\p.exe",     L"C:\\a b\\p.exe",   L"C:\\a b\\",
-      L"C:\\trailing\\\\",   L"\\\\server\\share\\p.exe",
-      L"C:\\a\tb\\p.exe",    L"relative\\p.exe",  L"C:\\x y\\a\\\\b.exe",
+      L"C:\\dir\\p.exe",   L"C:\\a b\\p.exe",           L"C:\\a b\\",
+      L"C:\\trailing\\\\", L"\\\\server\\share\\p.exe", L"C:\\a\tb\\p.exe",
+      L"relative\\p.exe",  L"C:\\x y\\a\\\\b.exe",
   };
   for (const std::wstring& program : programs) {
     SCOPED_TRACE(::testing::PrintToString(program));

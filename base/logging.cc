@@ -37,14 +37,19 @@ std::wstring DebugLogInCurrentDirectory() {
   wchar_t dir[MAX_PATH];
   const DWORD len = ::GetCurrentDirectoryW(MAX_PATH, dir);
   if (len == 0 || len >= MAX_PATH) return L"debug.log";
-  return base::FilePath(std::wstring_view(dir, len)).Append(L"debug.log").value();
+  return base::FilePath(std::wstring_view(dir, len))
+      .Append(L"debug.log")
+      .value();
 }
 
 const char* SeverityName(LogSeverity severity) {
   switch (severity) {
-    case LOGGING_INFO: return "INFO";
-    case LOGGING_WARNING: return "WARNING";
-    default: return "ERROR";
+    case LOGGING_INFO:
+      return "INFO";
+    case LOGGING_WARNING:
+      return "WARNING";
+    default:
+      return "ERROR";
   }
 }
 
@@ -161,9 +166,10 @@ LogMessage::LogMessage(const char* file, int line, LogSeverity severity)
   SYSTEMTIME t;
   ::GetLocalTime(&t);
   char prefix[160];
-  std::snprintf(prefix, sizeof(prefix), "[%02u%02u/%02u%02u%02u.%03u:%s:%s(%d)] ",
-                t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond,
-                t.wMilliseconds, SeverityName(severity), BaseName(file), line);
+  std::snprintf(prefix, sizeof(prefix),
+                "[%02u%02u/%02u%02u%02u.%03u:%s:%s(%d)] ", t.wMonth, t.wDay,
+                t.wHour, t.wMinute, t.wSecond, t.wMilliseconds,
+                SeverityName(severity), BaseName(file), line);
   stream_ << prefix;
   message_start_ = stream_.str().size();
 }
@@ -188,7 +194,8 @@ void LogMessage::Emit(const std::string& line) {
     }
     return;
   }
-  if (g_destinations & LOG_TO_SYSTEM_DEBUG_LOG) ::OutputDebugStringA(line.c_str());
+  if (g_destinations & LOG_TO_SYSTEM_DEBUG_LOG)
+    ::OutputDebugStringA(line.c_str());
   if (g_destinations & LOG_TO_STDERR) {
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);

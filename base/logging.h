@@ -57,18 +57,30 @@ class LogStream {
  public:
   LogStream& operator<<(const char* text);
   LogStream& operator<<(std::string_view text);
-  LogStream& operator<<(const std::string& text) { return *this << std::string_view(text); }
+  LogStream& operator<<(const std::string& text) {
+    return *this << std::string_view(text);
+  }
   LogStream& operator<<(const wchar_t* text);
   LogStream& operator<<(std::wstring_view text);
-  LogStream& operator<<(const std::wstring& text) { return *this << std::wstring_view(text); }
+  LogStream& operator<<(const std::wstring& text) {
+    return *this << std::wstring_view(text);
+  }
   LogStream& operator<<(const base::FilePath& path);
   LogStream& operator<<(char c);
   LogStream& operator<<(bool value);
-  LogStream& operator<<(int value) { return *this << static_cast<long long>(value); }
-  LogStream& operator<<(long value) { return *this << static_cast<long long>(value); }
+  LogStream& operator<<(int value) {
+    return *this << static_cast<long long>(value);
+  }
+  LogStream& operator<<(long value) {
+    return *this << static_cast<long long>(value);
+  }
   LogStream& operator<<(long long value);
-  LogStream& operator<<(unsigned value) { return *this << static_cast<unsigned long long>(value); }
-  LogStream& operator<<(unsigned long value) { return *this << static_cast<unsigned long long>(value); }
+  LogStream& operator<<(unsigned value) {
+    return *this << static_cast<unsigned long long>(value);
+  }
+  LogStream& operator<<(unsigned long value) {
+    return *this << static_cast<unsigned long long>(value);
+  }
   LogStream& operator<<(unsigned long long value);
   LogStream& operator<<(double value);
   LogStream& operator<<(const void* pointer);
@@ -115,21 +127,22 @@ unsigned long GetLastSystemErrorCode();
 
 }  // namespace logging
 
-#define LOG(severity) \
-  ::logging::LogMessage(__FILE__, __LINE__, ::logging::LOGGING_##severity).stream()
+#define LOG(severity)                                                      \
+  ::logging::LogMessage(__FILE__, __LINE__, ::logging::LOGGING_##severity) \
+      .stream()
 
 // LOG plus the calling thread's last Windows error, for a Windows call that
 // failed: PLOG(ERROR) << "CreateFileW " << path;
-#define PLOG(severity)                                         \
+#define PLOG(severity)                                                     \
   ::logging::LogMessage(__FILE__, __LINE__, ::logging::LOGGING_##severity, \
-                        ::logging::GetLastSystemErrorCode())           \
+                        ::logging::GetLastSystemErrorCode())               \
       .stream()
 
 // The same with an error code the caller already holds (one a call returned,
 // such as a registry or WinHTTP result).
-#define ELOG(severity, error_code)                                       \
+#define ELOG(severity, error_code)                                         \
   ::logging::LogMessage(__FILE__, __LINE__, ::logging::LOGGING_##severity, \
-                        (error_code))                                    \
+                        (error_code))                                      \
       .stream()
 
 #endif  // BASE_LOGGING_H_

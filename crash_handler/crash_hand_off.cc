@@ -57,15 +57,13 @@ void FormatCrashCommandLine(DWORD process_id, DWORD thread_id, HANDLE process,
                             size_t size) {
   // Spelled out rather than "%p": the width and case of %p differ between C
   // runtimes, and the reporter parses exactly sixteen upper-case digits.
-  std::swprintf(out, size, L"/crash:%lu:%lu:%016llX:%016llX:%016llX",
-                static_cast<unsigned long>(process_id),
-                static_cast<unsigned long>(thread_id),
-                static_cast<unsigned long long>(
-                    reinterpret_cast<uintptr_t>(process)),
-                static_cast<unsigned long long>(
-                    reinterpret_cast<uintptr_t>(event)),
-                static_cast<unsigned long long>(
-                    reinterpret_cast<uintptr_t>(pointers)));
+  std::swprintf(
+      out, size, L"/crash:%lu:%lu:%016llX:%016llX:%016llX",
+      static_cast<unsigned long>(process_id),
+      static_cast<unsigned long>(thread_id),
+      static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(process)),
+      static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(event)),
+      static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(pointers)));
 }
 
 DWORD CrashExitCodeFor(DWORD exception_code) {

@@ -44,14 +44,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SettingsCase{"OnlyDeviceId", nullptr, "dev1", nullptr, nullptr,
                      L"1.0.0", L"dev1", L"user0", L"C:\\old\\tray\\"},
-        SettingsCase{"EmptyVersionEmpties", "", nullptr, nullptr, "",
-                     L"", L"dev0", L"user0", L""},
-        SettingsCase{"AllReplaced", "2.3.4", "0123456789abcdef0123456789abcdef",
-                     "0123456789abcdef0123456789abcdef",
-                     "C:\\Apps\\2.3.4\\tray\\", L"2.3.4",
-                     L"0123456789abcdef0123456789abcdef",
-                     L"0123456789abcdef0123456789abcdef",
-                     L"C:\\Apps\\2.3.4\\tray\\"},
+        SettingsCase{"EmptyVersionEmpties", "", nullptr, nullptr, "", L"",
+                     L"dev0", L"user0", L""},
+        SettingsCase{
+            "AllReplaced", "2.3.4", "0123456789abcdef0123456789abcdef",
+            "0123456789abcdef0123456789abcdef", "C:\\Apps\\2.3.4\\tray\\",
+            L"2.3.4", L"0123456789abcdef0123456789abcdef",
+            L"0123456789abcdef0123456789abcdef", L"C:\\Apps\\2.3.4\\tray\\"},
         // Invalid bytes are kept as U+FFFD, not refused.
         SettingsCase{"InvalidUtf8", "1.\xff", "a\xc3", nullptr, "C:\\\x80\\",
                      L"1.\xFFFD", L"a\xFFFD", L"user0", L"C:\\\xFFFD\\"},
@@ -71,7 +70,8 @@ struct CommandLineCase {
 
 void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
 
-class CrashCommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
+class CrashCommandLineTest : public ::testing::TestWithParam<CommandLineCase> {
+};
 
 TEST_P(CrashCommandLineTest, IdsDecimalValuesSixteenUpperHexDigits) {
   const CommandLineCase& c = GetParam();
@@ -93,8 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"FailedHandles", 8, 9, 0, 0, 0xABCDEF,
                         L"/crash:8:9:0000000000000000:0000000000000000:"
                         L"0000000000ABCDEF"},
-        CommandLineCase{"Widest", 4294967295u, 4294967295u,
-                        ~uintptr_t{0}, uintptr_t{0x7FFFFFFFFFFFFFFF},
+        CommandLineCase{"Widest", 4294967295u, 4294967295u, ~uintptr_t{0},
+                        uintptr_t{0x7FFFFFFFFFFFFFFF},
                         uintptr_t{0x00007FFDEADBEEF0},
                         L"/crash:4294967295:4294967295:FFFFFFFFFFFFFFFF:"
                         L"7FFFFFFFFFFFFFFF:00007FFDEADBEEF0"}),

@@ -126,10 +126,9 @@ bool QmrReporter::Send(const std::string& event, const nlohmann::json& params) {
     last_error = FailureText("WinHttpOpenRequest error: %d");
     return false;
   }
-  if (!::WinHttpAddRequestHeaders(request.get(),
-                                  L"Content-Type:application/json",
-                                  static_cast<DWORD>(-1),
-                                  WINHTTP_ADDREQ_FLAG_ADD)) {
+  if (!::WinHttpAddRequestHeaders(
+          request.get(), L"Content-Type:application/json",
+          static_cast<DWORD>(-1), WINHTTP_ADDREQ_FLAG_ADD)) {
     last_error = FailureText("WinHttpAddRequestHeaders error: %d ");
     return false;
   }

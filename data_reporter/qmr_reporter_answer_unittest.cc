@@ -18,7 +18,8 @@ namespace {
 using testing_util::EventServer;
 
 constexpr char kChunkedHead[] =
-    "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+    "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: "
+    "close\r\n\r\n";
 
 TEST(QmrReporterAnswerTest, BrokenAnswersFailTheSend) {
   struct Case {

@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "testing/log_capture.h"
 #include "testing/event_server.h"
+#include "testing/log_capture.h"
 
 namespace data_reporter {
 namespace {
 
 using testing_util::EventServer;
 using testing_util::LogFormat;
-using testing_util::ScopedLogCapture;
 using testing_util::RecordedRequest;
+using testing_util::ScopedLogCapture;
 
 // What Wine's default prefix tells a program without a manifest: Windows 7
 // with service pack 1.0.
@@ -97,11 +97,11 @@ TEST(QmrReporterBodyTest, NumbersKeepTheirKind) {
     const char* app_id_text;
     const char* device_id_text;
   };
-  for (const Case& c : {Case{-1, 0, "-1", "0"},
-                        Case{INT32_MIN, 2147483648u, "-2147483648",
-                             "2147483648"},
-                        Case{430651, 18446744073709551615u, "430651",
-                             "18446744073709551615"}}) {
+  for (const Case& c :
+       {Case{-1, 0, "-1", "0"},
+        Case{INT32_MIN, 2147483648u, "-2147483648", "2147483648"},
+        Case{430651, 18446744073709551615u, "430651",
+             "18446744073709551615"}}) {
     QmrReporter reporter("localhost");
     reporter.SetHeader("", c.app_id, "", "");
     reporter.SetUser(c.device_id, "", "");
@@ -207,13 +207,13 @@ TEST_F(QmrReporterPostTest, PostsTheLoggedBodyAsJson) {
   EXPECT_EQ(request.path, "/v1/json");
   EXPECT_EQ(request.HeaderValues("Content-Type"),
             std::vector<std::string>{"application/json"});
-  EXPECT_EQ(request.HeaderValues("Host"), std::vector<std::string>{"localhost"});
+  EXPECT_EQ(request.HeaderValues("Host"),
+            std::vector<std::string>{"localhost"});
   const std::string expected =
       FilledBody(R"("{\"error_codes\":\"[]\",\"is_auto_run\":0}")");
   EXPECT_EQ(request.body, expected);
-  EXPECT_EQ(log.lines(),
-            std::vector<std::string>{"qmr_reporter.cc: Request data: " +
-                                     expected});
+  EXPECT_EQ(log.lines(), std::vector<std::string>{
+                             "qmr_reporter.cc: Request data: " + expected});
 }
 
 TEST_F(QmrReporterPostTest, FailureMarkInTheAnswer) {
@@ -276,13 +276,12 @@ TEST(QmrReporterConnectionTest, ServerWithAnUntrustedCertificateGetsNothing) {
   EXPECT_FALSE(reporter.Send("ev", nullptr));
   // Windows says ERROR_WINHTTP_SECURE_FAILURE; Wine 8 reports the refused
   // chain as ERROR_WINHTTP_SECURE_CHANNEL_ERROR.
-  EXPECT_TRUE(
-      reporter.last_error ==
-          "WinHttpSendRequest error: " +
-              std::to_string(ERROR_WINHTTP_SECURE_FAILURE) ||
-      reporter.last_error ==
-          "WinHttpSendRequest error: " +
-              std::to_string(ERROR_WINHTTP_SECURE_CHANNEL_ERROR))
+  EXPECT_TRUE(reporter.last_error ==
+                  "WinHttpSendRequest error: " +
+                      std::to_string(ERROR_WINHTTP_SECURE_FAILURE) ||
+              reporter.last_error ==
+                  "WinHttpSendRequest error: " +
+                      std::to_string(ERROR_WINHTTP_SECURE_CHANNEL_ERROR))
       << reporter.last_error;
   EXPECT_TRUE(server.Requests().empty());
 }

@@ -115,13 +115,15 @@ TEST_F(DeviceIdTest, BytesNeedSixteenAndLeaveTheRestWhenCached) {
   memset(out, 0xCC, sizeof(out));
   EXPECT_FALSE(GetDeviceIdBytes(nullptr, 16));
   EXPECT_FALSE(GetDeviceIdBytes(out, 15));
-  EXPECT_EQ(std::vector<uint8_t>(20, 0xCC), std::vector<uint8_t>(out, out + 20));
+  EXPECT_EQ(std::vector<uint8_t>(20, 0xCC),
+            std::vector<uint8_t>(out, out + 20));
 
   bool ok = false;
   InMta([&] { ok = GetDeviceIdBytes(out, 20); });
   ASSERT_TRUE(ok);
   EXPECT_EQ(kMacOnlyDigest, ToHex(out, 16));
-  EXPECT_EQ(std::vector<uint8_t>(4, 0), std::vector<uint8_t>(out + 16, out + 20))
+  EXPECT_EQ(std::vector<uint8_t>(4, 0),
+            std::vector<uint8_t>(out + 16, out + 20))
       << "a computing call clears the whole buffer first";
 
   memset(out, 0xCC, sizeof(out));
@@ -207,8 +209,8 @@ TEST_F(DeviceIdTest, ThreadsRacingOnAnEmptyCacheAllGetTheSameId) {
 TEST(DeviceIdRealSystemTest, MacOfFirstGatewayAdapterUnderWine) {
   ResetDeviceIdCacheForTesting();
   ULONG size = 0;
-  ::GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_INCLUDE_GATEWAYS, nullptr,
-                         nullptr, &size);
+  ::GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_INCLUDE_GATEWAYS, nullptr, nullptr,
+                         &size);
   std::vector<uint8_t> buffer(size);
   auto* list = reinterpret_cast<PIP_ADAPTER_ADDRESSES>(buffer.data());
   ASSERT_EQ(static_cast<ULONG>(ERROR_SUCCESS),

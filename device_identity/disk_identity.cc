@@ -35,8 +35,8 @@ bool StringAt(const uint8_t* answer, DWORD offset, std::string* out) {
   if (offset >= kStorageAnswerSize) return false;
   const char* start = reinterpret_cast<const char*>(answer + offset);
   const void* end = memchr(start, 0, kStorageAnswerSize - offset);
-  const size_t length = end ? static_cast<const char*>(end) - start
-                            : kStorageAnswerSize - offset;
+  const size_t length =
+      end ? static_cast<const char*>(end) - start : kStorageAnswerSize - offset;
   out->assign(start, length);
   return true;
 }
@@ -47,9 +47,9 @@ bool QueryDrive(int number, std::string* serial, std::string* model,
   const SystemCalls& calls = GetSystemCalls();
   const std::wstring path = L"\\\\.\\PhysicalDrive" + std::to_wstring(number);
   // No read or write access: the property query does not need it.
-  const ScopedDeviceHandle drive(calls.create_file_w(
-      path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-      OPEN_EXISTING, 0, nullptr));
+  const ScopedDeviceHandle drive(
+      calls.create_file_w(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                          nullptr, OPEN_EXISTING, 0, nullptr));
   if (!drive.is_valid()) return false;
 
   STORAGE_PROPERTY_QUERY query = {};
@@ -135,8 +135,8 @@ bool QueryDriveZero(std::string* serial, std::string* model,
       return false;
     }
   }
-  if (::CoSetProxyBlanket(services.get(), RPC_C_AUTHN_WINNT,
-                          RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_CALL,
+  if (::CoSetProxyBlanket(services.get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE,
+                          nullptr, RPC_C_AUTHN_LEVEL_CALL,
                           RPC_C_IMP_LEVEL_IMPERSONATE, nullptr,
                           EOAC_NONE) != S_OK) {
     return false;

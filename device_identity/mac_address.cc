@@ -90,9 +90,8 @@ std::string GetPermanentMacAddress(const std::string& adapter_name) {
                               sizeof(oid), address, sizeof(address), &returned,
                               nullptr)) {
     // Never trust the driver's count beyond the buffer it was given.
-    text = AddressToText(address, returned < sizeof(address)
-                                      ? returned
-                                      : sizeof(address));
+    text = AddressToText(
+        address, returned < sizeof(address) ? returned : sizeof(address));
   }
   return text;
 }

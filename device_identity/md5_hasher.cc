@@ -84,9 +84,8 @@ void Md5Hasher::CompressBlock(const uint8_t* block) {
         word = (7 * i) % 16;
         break;
     }
-    const uint32_t next_b =
-        b + RotateLeft(a + f + kSineTable[i] + words[word],
-                       kShifts[round][i % 4]);
+    const uint32_t next_b = b + RotateLeft(a + f + kSineTable[i] + words[word],
+                                           kShifts[round][i % 4]);
     a = d;
     d = c;
     c = b;

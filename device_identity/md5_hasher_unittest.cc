@@ -45,8 +45,7 @@ std::vector<uint8_t> Bytes(const std::string& text) {
 // Not a repeated byte, so a block compressed twice or out of order shows.
 std::vector<uint8_t> Pattern(size_t length) {
   std::vector<uint8_t> data(length);
-  for (size_t i = 0; i < length; ++i)
-    data[i] = static_cast<uint8_t>(i * 7 + 3);
+  for (size_t i = 0; i < length; ++i) data[i] = static_cast<uint8_t>(i * 7 + 3);
   return data;
 }
 
@@ -69,8 +68,8 @@ TEST(Md5HasherTest, Rfc1321TestSuite) {
        "57edf4a22be3c955ac49da2e2107b67a"},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(c.digest, Digest(Bytes(c.input), kWhole)) << '"' << c.input
-                                                         << '"';
+    EXPECT_EQ(c.digest, Digest(Bytes(c.input), kWhole))
+        << '"' << c.input << '"';
   }
 }
 
@@ -92,8 +91,8 @@ TEST(Md5HasherTest, BoundaryLengthsInAnySplit) {
       {1000, "10046f077f2082ac19676b8079f1cb1a"},
   };
   const std::vector<std::vector<uint32_t>> kSplits = {
-      kWhole, {1}, {3}, {63}, {64}, {65}, {127}, {128}, {129},
-      {64, 1}, {1, 64}, {10, 118}, {0, 7},
+      kWhole, {1},   {3},     {63},    {64},      {65},   {127},
+      {128},  {129}, {64, 1}, {1, 64}, {10, 118}, {0, 7},
   };
   for (const auto& c : kCases) {
     const std::vector<uint8_t> data = Pattern(c.length);

@@ -4,22 +4,18 @@ namespace device_identity {
 
 namespace {
 
-UCHAR WINAPI RealNetbios(PNCB ncb) {
-  return ::Netbios(ncb);
-}
+UCHAR WINAPI RealNetbios(PNCB ncb) { return ::Netbios(ncb); }
 
 const SystemCalls kRealCalls = {
-    &::GetAdaptersAddresses, &::CreateFileA,  &::CreateFileW,
-    &::DeviceIoControl,      &::CloseHandle,  &RealNetbios,
+    &::GetAdaptersAddresses, &::CreateFileA, &::CreateFileW,
+    &::DeviceIoControl,      &::CloseHandle, &RealNetbios,
 };
 
 const SystemCalls* g_calls = &kRealCalls;
 
 }  // namespace
 
-const SystemCalls& GetSystemCalls() {
-  return *g_calls;
-}
+const SystemCalls& GetSystemCalls() { return *g_calls; }
 
 void SetSystemCallsForTesting(const SystemCalls* calls) {
   g_calls = calls ? calls : &kRealCalls;

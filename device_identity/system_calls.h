@@ -17,21 +17,18 @@ namespace device_identity {
 // permanent address, storage descriptors), and NetBIOS. Everything else,
 // WMI included, is called directly.
 struct SystemCalls {
-  ULONG(WINAPI* get_adapters_addresses)(ULONG family, ULONG flags,
-                                        PVOID reserved,
-                                        PIP_ADAPTER_ADDRESSES addresses,
-                                        PULONG size);
-  HANDLE(WINAPI* create_file_a)(LPCSTR name, DWORD access, DWORD share,
-                                LPSECURITY_ATTRIBUTES security,
-                                DWORD disposition, DWORD flags,
-                                HANDLE template_file);
-  HANDLE(WINAPI* create_file_w)(LPCWSTR name, DWORD access, DWORD share,
-                                LPSECURITY_ATTRIBUTES security,
-                                DWORD disposition, DWORD flags,
-                                HANDLE template_file);
-  BOOL(WINAPI* device_io_control)(HANDLE device, DWORD code, LPVOID in,
-                                  DWORD in_size, LPVOID out, DWORD out_size,
-                                  LPDWORD returned, LPOVERLAPPED overlapped);
+  ULONG(WINAPI* get_adapters_addresses)
+  (ULONG family, ULONG flags, PVOID reserved, PIP_ADAPTER_ADDRESSES addresses,
+   PULONG size);
+  HANDLE(WINAPI* create_file_a)
+  (LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+   DWORD disposition, DWORD flags, HANDLE template_file);
+  HANDLE(WINAPI* create_file_w)
+  (LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+   DWORD disposition, DWORD flags, HANDLE template_file);
+  BOOL(WINAPI* device_io_control)
+  (HANDLE device, DWORD code, LPVOID in, DWORD in_size, LPVOID out,
+   DWORD out_size, LPDWORD returned, LPOVERLAPPED overlapped);
   BOOL(WINAPI* close_handle)(HANDLE handle);
   UCHAR(WINAPI* netbios)(PNCB ncb);
 };

@@ -14,7 +14,9 @@
 namespace elevation_service {
 
 // {022AB1B0-7ED5-42AC-84AF-6D927F504381}
-const IID kElevatorIid = {0x022AB1B0, 0x7ED5, 0x42AC,
+const IID kElevatorIid = {0x022AB1B0,
+                          0x7ED5,
+                          0x42AC,
                           {0x84, 0xAF, 0x6D, 0x92, 0x7F, 0x50, 0x43, 0x81}};
 
 namespace {
@@ -47,11 +49,10 @@ HRESULT RunElevatedCommandLine(const base::CommandLine& command_line,
     return hr;
   }
 
-  hr = ::CoSetProxyBlanket(elevator.get(), RPC_C_AUTHN_DEFAULT,
-                           RPC_C_AUTHZ_DEFAULT, COLE_DEFAULT_PRINCIPAL,
-                           RPC_C_AUTHN_LEVEL_PKT_PRIVACY,
-                           RPC_C_IMP_LEVEL_IMPERSONATE, nullptr,
-                           EOAC_DYNAMIC_CLOAKING);
+  hr = ::CoSetProxyBlanket(
+      elevator.get(), RPC_C_AUTHN_DEFAULT, RPC_C_AUTHZ_DEFAULT,
+      COLE_DEFAULT_PRINCIPAL, RPC_C_AUTHN_LEVEL_PKT_PRIVACY,
+      RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_DYNAMIC_CLOAKING);
   if (FAILED(hr)) {
     LOG(ERROR) << "fail to set proxy blanket, hr = " << hr;
     return hr;

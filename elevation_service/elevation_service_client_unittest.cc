@@ -120,7 +120,8 @@ TEST(RunElevatedCommandLineTest, ElevatedStartsDirectlyWithoutTheService) {
     // logs nothing.
     EXPECT_EQ(out.log, std::vector<std::string>());
     std::string service_calls;
-    EXPECT_FALSE(testing_util::ReadFileToString(service_record, &service_calls));
+    EXPECT_FALSE(
+        testing_util::ReadFileToString(service_record, &service_calls));
     const auto child = install.ChildRecord();
     if (c.installer_exists) {
       EXPECT_EQ(child.at("child_cmd"), install.expected_command_line);
@@ -184,24 +185,57 @@ TEST(RunElevatedCommandLineTest, ServiceAnswersAndActivationFailures) {
     std::vector<std::string> client_lines;
   };
   const Case cases[] = {
-      {"ServiceRefuses", L"--fail=0x80070005", "0x80070005", "1", "1",
-       "<missing>", true, false,
+      {"ServiceRefuses",
+       L"--fail=0x80070005",
+       "0x80070005",
+       "1",
+       "1",
+       "<missing>",
+       true,
+       false,
        {"fail to run elevated command line, hr = -2147024891"}},
-      {"SuccessWithoutProcess", L"--no_process", "0x00000000", "0", "0",
-       "<missing>", true, false, {}},
+      {"SuccessWithoutProcess",
+       L"--no_process",
+       "0x00000000",
+       "0",
+       "0",
+       "<missing>",
+       true,
+       false,
+       {}},
       // Taken for a handle, all bits set would be this process itself.
-      {"SuccessWithAllBitsHandle", L"--no_process=0xFFFFFFFFFFFFFFFF",
-       "0x00000000", "0", "0", "<missing>", true, false, {}},
-      {"FalseCountsAsStart", L"--success=1", "0x00000001", "1", "0", "7",
-       true, true, {}},
-      {"ClassNotRegistered", nullptr, "0x80040154", "1", "1", "<missing>",
-       false, false, {"fail to create elevator instance, hr = -2147221164"}},
+      {"SuccessWithAllBitsHandle",
+       L"--no_process=0xFFFFFFFFFFFFFFFF",
+       "0x00000000",
+       "0",
+       "0",
+       "<missing>",
+       true,
+       false,
+       {}},
+      {"FalseCountsAsStart",
+       L"--success=1",
+       "0x00000001",
+       "1",
+       "0",
+       "7",
+       true,
+       true,
+       {}},
+      {"ClassNotRegistered",
+       nullptr,
+       "0x80040154",
+       "1",
+       "1",
+       "<missing>",
+       false,
+       false,
+       {"fail to create elevator instance, hr = -2147221164"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Installation install(nullptr);
-    const base::FilePath service_record =
-        install.dir.path().Append(L"svc.txt");
+    const base::FilePath service_record = install.dir.path().Append(L"svc.txt");
     std::unique_ptr<RegisteredElevationService> service;
     if (c.server_args) {
       service = std::make_unique<RegisteredElevationService>(service_record,

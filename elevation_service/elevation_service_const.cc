@@ -48,7 +48,8 @@ bool ReadElevatorTag(std::string* tag) {
 void ParseElevatorConfig(const std::string& text, ElevatorConfig* config) {
   base::JSONStringValueDeserializer deserializer(
       text, base::JSON_PARSE_CHROMIUM_EXTENSIONS);
-  std::unique_ptr<base::Value> root = deserializer.Deserialize(nullptr, nullptr);
+  std::unique_ptr<base::Value> root =
+      deserializer.Deserialize(nullptr, nullptr);
   // A root that is no object has none of the members; treat it like text
   // that does not parse rather than log every member as missing.
   if (!root || !root->is_dict()) {

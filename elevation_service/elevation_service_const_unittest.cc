@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "testing/log_capture.h"
-#include "testing/elevation_client_host_runner.h"
 #include "pe_tag_helper/pe_tag_helper.h"
+#include "testing/elevation_client_host_runner.h"
+#include "testing/log_capture.h"
 #include "testing/tag_stamper.h"
 #include "testing/test_util.h"
 
@@ -22,7 +22,6 @@ using elevation_test::HostOutput;
 using testing_util::LogFormat;
 using testing_util::ScopedLogCapture;
 using testing_util::ScopedTempDir;
-
 
 std::wstring GuidText(const GUID& guid) {
   wchar_t text[40] = {};
@@ -40,7 +39,8 @@ const wchar_t kOtherClsid[] = L"{1B1B5A45-6C4E-4F0B-9D3A-2F4E5D6C7B8A}";
 std::vector<std::string> WithEmptyIid(std::vector<std::string> lines) {
   IID iid;
   if (FAILED(::IIDFromString(L"", &iid))) {
-    lines.push_back("elevation_service_const.cc E: [elevator] convert iid error");
+    lines.push_back(
+        "elevation_service_const.cc E: [elevator] convert iid error");
   }
   return lines;
 }
@@ -48,7 +48,8 @@ std::vector<std::string> WithEmptyIid(std::vector<std::string> lines) {
 std::vector<std::string> WithEmptyClsid(std::vector<std::string> lines) {
   CLSID clsid;
   if (FAILED(::CLSIDFromString(L"", &clsid))) {
-    lines.push_back("elevation_service_const.cc E: [elevator] convert cls error");
+    lines.push_back(
+        "elevation_service_const.cc E: [elevator] convert cls error");
   }
   return lines;
 }
@@ -68,9 +69,18 @@ TEST(ElevatorConfigParseTest, TableOfTexts) {
   };
   const std::string kMsg = "elevation_service_const.cc E: ";
   const Case cases[] = {
-      {"Default", kDefaultElevatorConfig, false, kDefaultClsid, kDefaultIid,
-       L"LumekoElevationService", kDefaultClsid, kDefaultIid, false, {}},
-      {"ClassIdWithoutIid", R"({"cls_id": "{1b1b5a45-6c4e-4f0b-9d3a-2f4e5d6c7b8a}", "oversea": true})",
+      {"Default",
+       kDefaultElevatorConfig,
+       false,
+       kDefaultClsid,
+       kDefaultIid,
+       L"LumekoElevationService",
+       kDefaultClsid,
+       kDefaultIid,
+       false,
+       {}},
+      {"ClassIdWithoutIid",
+       R"({"cls_id": "{1b1b5a45-6c4e-4f0b-9d3a-2f4e5d6c7b8a}", "oversea": true})",
        false, L"{1b1b5a45-6c4e-4f0b-9d3a-2f4e5d6c7b8a}", L"", L"", kOtherClsid,
        kNullGuid, true,
        WithEmptyIid({kMsg + "[elevator] cant find key=iid",
@@ -79,50 +89,100 @@ TEST(ElevatorConfigParseTest, TableOfTexts) {
       {"OverseaAsString",
        R"({"cls_id": "{1B1B5A45-6C4E-4F0B-9D3A-2F4E5D6C7B8A}", "iid": "{9610CC02-0135-4554-BBA1-BA39A5673F4D}",
            "service_name": "s", "display_name": "d", "oversea": "true"})",
-       false, kOtherClsid, kDefaultIid, L"s", kOtherClsid, kDefaultIid, false,
+       false,
+       kOtherClsid,
+       kDefaultIid,
+       L"s",
+       kOtherClsid,
+       kDefaultIid,
+       false,
        {kMsg + "[shell_config] cant find key=oversea"}},
       {"OverseaAsStringLeavesTrue",
        R"({"cls_id": "{1B1B5A45-6C4E-4F0B-9D3A-2F4E5D6C7B8A}", "iid": "{9610CC02-0135-4554-BBA1-BA39A5673F4D}",
            "service_name": "s", "display_name": "d", "oversea": "false"})",
-       true, kOtherClsid, kDefaultIid, L"s", kOtherClsid, kDefaultIid, true,
+       true,
+       kOtherClsid,
+       kDefaultIid,
+       L"s",
+       kOtherClsid,
+       kDefaultIid,
+       true,
        {kMsg + "[shell_config] cant find key=oversea"}},
       {"MembersOfOtherTypes",
        R"({"cls_id": 5, "iid": null, "service_name": ["x"], "display_name": {}, "oversea": 1})",
        false, L"", L"", L"", kNullGuid, kNullGuid, false,
-       WithEmptyIid(WithEmptyClsid(
-           {kMsg + "[elevator] cant find key=cls_id",
-            kMsg + "[elevator] cant find key=iid",
-            kMsg + "[elevator] cant find key=service_name",
-            kMsg + "[elevator] cant find key=display_name",
-            kMsg + "[shell_config] cant find key=oversea"}))},
+       WithEmptyIid(
+           WithEmptyClsid({kMsg + "[elevator] cant find key=cls_id",
+                           kMsg + "[elevator] cant find key=iid",
+                           kMsg + "[elevator] cant find key=service_name",
+                           kMsg + "[elevator] cant find key=display_name",
+                           kMsg + "[shell_config] cant find key=oversea"}))},
       {"UnconvertibleIds",
        R"({"cls_id": "not-a-guid", "iid": "{9610CC02-0135-4554-BBA1}", "service_name": "s",
            "display_name": "d", "oversea": false})",
-       false, L"not-a-guid", L"{9610CC02-0135-4554-BBA1}", L"s", kNullGuid,
-       kNullGuid, false,
+       false,
+       L"not-a-guid",
+       L"{9610CC02-0135-4554-BBA1}",
+       L"s",
+       kNullGuid,
+       kNullGuid,
+       false,
        {kMsg + "[elevator] convert cls error",
         kMsg + "[elevator] convert iid error"}},
-      {"NotJson", "cls_id={63C34537-A073-440B-A889-8BFDCCE724F3}", false, L"",
-       L"", L"", kNullGuid, kNullGuid, false,
+      {"NotJson",
+       "cls_id={63C34537-A073-440B-A889-8BFDCCE724F3}",
+       false,
+       L"",
+       L"",
+       L"",
+       kNullGuid,
+       kNullGuid,
+       false,
        {kMsg + "[elevator] error pe info"
                "cls_id={63C34537-A073-440B-A889-8BFDCCE724F3}"}},
       {"TrailingComma",
-       R"({"cls_id": "{63C34537-A073-440B-A889-8BFDCCE724F3}",})", true, L"",
-       L"", L"", kNullGuid, kNullGuid, true,
+       R"({"cls_id": "{63C34537-A073-440B-A889-8BFDCCE724F3}",})",
+       true,
+       L"",
+       L"",
+       L"",
+       kNullGuid,
+       kNullGuid,
+       true,
        {kMsg + "[elevator] error pe info"
                R"({"cls_id": "{63C34537-A073-440B-A889-8BFDCCE724F3}",})"}},
       {"Utf8Text",
        "{\"cls_id\": \"{63C34537-A073-440B-A889-8BFDCCE724F3}\", \"iid\": "
        "\"{9610CC02-0135-4554-BBA1-BA39A5673F4D}\", \"service_name\": "
        "\"\xC3\xA9l\\u00e9v\", \"display_name\": \"d\", \"oversea\": true}",
-       false, kDefaultClsid, kDefaultIid, L"\x00E9l\x00E9v", kDefaultClsid,
-       kDefaultIid, true, {}},
+       false,
+       kDefaultClsid,
+       kDefaultIid,
+       L"\x00E9l\x00E9v",
+       kDefaultClsid,
+       kDefaultIid,
+       true,
+       {}},
       // The JSON reader refuses invalid UTF-8 outright.
-      {"InvalidUtf8", "{\"cls_id\": \"\xFF\"}", false, L"", L"", L"",
-       kNullGuid, kNullGuid, false,
+      {"InvalidUtf8",
+       "{\"cls_id\": \"\xFF\"}",
+       false,
+       L"",
+       L"",
+       L"",
+       kNullGuid,
+       kNullGuid,
+       false,
        {kMsg + "[elevator] error pe info{\"cls_id\": \"\xFF\"}"}},
-      {"RootIsNoObject", R"(["{63C34537-A073-440B-A889-8BFDCCE724F3}"])",
-       false, L"", L"", L"", kNullGuid, kNullGuid, false,
+      {"RootIsNoObject",
+       R"(["{63C34537-A073-440B-A889-8BFDCCE724F3}"])",
+       false,
+       L"",
+       L"",
+       L"",
+       kNullGuid,
+       kNullGuid,
+       false,
        {kMsg + "[elevator] error pe info"
                R"(["{63C34537-A073-440B-A889-8BFDCCE724F3}"])"}},
   };
@@ -178,10 +238,18 @@ TEST(ElevatorConfigTagTest, ReadsTheOwnTagOnceOrFallsBackToDefault) {
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"NoTag", nullptr, "{63C34537-A073-440B-A889-8BFDCCE724F3}",
-       "LumekoElevationService", "0", {}},
-      {"EmptyTagText", "", "{63C34537-A073-440B-A889-8BFDCCE724F3}",
-       "LumekoElevationService", "0", {}},
+      {"NoTag",
+       nullptr,
+       "{63C34537-A073-440B-A889-8BFDCCE724F3}",
+       "LumekoElevationService",
+       "0",
+       {}},
+      {"EmptyTagText",
+       "",
+       "{63C34537-A073-440B-A889-8BFDCCE724F3}",
+       "LumekoElevationService",
+       "0",
+       {}},
       {"ClassIdAndStringOversea",
        R"({"cls_id":"{1B1B5A45-6C4E-4F0B-9D3A-2F4E5D6C7B8A}","oversea":"false","service_name":"S"})",
        "{1B1B5A45-6C4E-4F0B-9D3A-2F4E5D6C7B8A}", "S", "0",
@@ -212,8 +280,12 @@ TEST(ElevatorConfigTagTest, ReadsTheOwnTagOnceOrFallsBackToDefault) {
          }
          return lines;
        }()},
-      {"NotJson", "app_id=3", "{00000000-0000-0000-0000-000000000000}", "",
-       "0", {"[elevator] error pe infoapp_id=3"}},
+      {"NotJson",
+       "app_id=3",
+       "{00000000-0000-0000-0000-000000000000}",
+       "",
+       "0",
+       {"[elevator] error pe infoapp_id=3"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

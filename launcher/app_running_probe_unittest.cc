@@ -82,10 +82,10 @@ class TestWindow {
     window_class.lpszClassName = class_name;
     ::RegisterClassW(&window_class);
     const bool message_only = kind == WindowKind::kMessageOnly;
-    window_ = ::CreateWindowW(
-        class_name, title.c_str(), message_only ? 0 : WS_OVERLAPPEDWINDOW, 0, 0,
-        10, 10, message_only ? HWND_MESSAGE : nullptr, nullptr,
-        window_class.hInstance, nullptr);
+    window_ = ::CreateWindowW(class_name, title.c_str(),
+                              message_only ? 0 : WS_OVERLAPPEDWINDOW, 0, 0, 10,
+                              10, message_only ? HWND_MESSAGE : nullptr,
+                              nullptr, window_class.hInstance, nullptr);
   }
   ~TestWindow() {
     if (window_) ::DestroyWindow(window_);
@@ -113,7 +113,8 @@ class AppRunningProbeTest : public ::testing::Test {
 
 TEST_F(AppRunningProbeTest, NothingRunningIsFalseAndLogsZero) {
   EXPECT_FALSE(Probe(UniqueAppName(L"probe_none")));
-  EXPECT_EQ(log_.lines(), std::vector<std::string>{"Check process by name, result is: 0"});
+  EXPECT_EQ(log_.lines(),
+            std::vector<std::string>{"Check process by name, result is: 0"});
 }
 
 struct ProcessCase {
@@ -129,8 +130,9 @@ void PrintTo(const ProcessCase& c, std::ostream* os) { *os << c.name; }
 std::wstring ExpandName(std::wstring pattern, const std::wstring& app_name) {
   std::wstring upper = app_name;
   for (wchar_t& c : upper) c = static_cast<wchar_t>(::towupper(c));
-  for (const auto& [key, value] : {std::pair<std::wstring, std::wstring>{L"{app}", app_name},
-                                   std::pair<std::wstring, std::wstring>{L"{APP}", upper}}) {
+  for (const auto& [key, value] :
+       {std::pair<std::wstring, std::wstring>{L"{app}", app_name},
+        std::pair<std::wstring, std::wstring>{L"{APP}", upper}}) {
     const size_t at = pattern.find(key);
     if (at != std::wstring::npos) pattern.replace(at, key.size(), value);
   }
@@ -147,9 +149,10 @@ TEST_P(AppRunningProcessTest, MatchesExecutableNamesExactly) {
   RunningCopy copy(running);
   ASSERT_TRUE(copy.started());
   EXPECT_EQ(Probe(app_name), GetParam().expected) << running;
-  EXPECT_EQ(log_.lines(), std::vector<std::string>{
-                        std::string("Check process by name, result is: ") +
-                        (GetParam().expected ? "1" : "0")});
+  EXPECT_EQ(log_.lines(),
+            std::vector<std::string>{
+                std::string("Check process by name, result is: ") +
+                (GetParam().expected ? "1" : "0")});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -194,28 +197,30 @@ class AppRunningOtherWindowTest
 
 TEST_P(AppRunningOtherWindowTest, IsNoLockWindow) {
   const std::wstring app_name = UniqueAppName(L"probe_other");
-  TestWindow window(GetParam().class_name,
-                    RoamingAppData() + L"\\" + GetParam().title_suffix +
-                        app_name,
-                    GetParam().kind);
+  TestWindow window(
+      GetParam().class_name,
+      RoamingAppData() + L"\\" + GetParam().title_suffix + app_name,
+      GetParam().kind);
   ASSERT_TRUE(window.created());
   EXPECT_FALSE(Probe(app_name));
-  EXPECT_EQ(log_.lines(), std::vector<std::string>{"Check process by name, result is: 0"});
+  EXPECT_EQ(log_.lines(),
+            std::vector<std::string>{"Check process by name, result is: 0"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, AppRunningOtherWindowTest,
-    ::testing::Values(
-        WindowCase{"OtherClass", L"Other_MessageWindow", L"",
-                   WindowKind::kTopLevel},
-        WindowCase{"TitleInSubfolder", L"Chrome_MessageWindow", L"sub\\",
-                   WindowKind::kTopLevel},
-        WindowCase{"OtherTitle", L"Chrome_MessageWindow", L"x",
-                   WindowKind::kTopLevel},
-        WindowCase{"MessageOnlyOtherClass", L"Other_MessageWindow", L"",
-                   WindowKind::kMessageOnly},
-        WindowCase{"MessageOnlyOtherTitle", L"Chrome_MessageWindow", L"x",
-                   WindowKind::kMessageOnly}),
+    ::testing::Values(WindowCase{"OtherClass", L"Other_MessageWindow", L"",
+                                 WindowKind::kTopLevel},
+                      WindowCase{"TitleInSubfolder", L"Chrome_MessageWindow",
+                                 L"sub\\", WindowKind::kTopLevel},
+                      WindowCase{"OtherTitle", L"Chrome_MessageWindow", L"x",
+                                 WindowKind::kTopLevel},
+                      WindowCase{"MessageOnlyOtherClass",
+                                 L"Other_MessageWindow", L"",
+                                 WindowKind::kMessageOnly},
+                      WindowCase{"MessageOnlyOtherTitle",
+                                 L"Chrome_MessageWindow", L"x",
+                                 WindowKind::kMessageOnly}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

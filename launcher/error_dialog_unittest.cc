@@ -103,7 +103,8 @@ class ErrorDialogTest : public ::testing::Test {
   void ExpectButtons(const std::wstring& ok, const std::wstring& cancel) {
     WaitFor(
         [&] {
-          return ItemText(box_, IDOK) == ok && ItemText(box_, IDCANCEL) == cancel;
+          return ItemText(box_, IDOK) == ok &&
+                 ItemText(box_, IDCANCEL) == cancel;
         },
         kPatienceMs);
     ASSERT_TRUE(::IsWindow(box_)) << "the box was closed by someone else";
@@ -131,9 +132,9 @@ class ErrorDialogTest : public ::testing::Test {
 
   // Stamps the host copy with a tag whose download page is the stub copy.
   void StampTag(const std::string& more_members) {
-    ASSERT_TRUE(AppendTag(host_, "{\"download_page\":" +
-                                     JsonString(page_.value()) + more_members +
-                                     "}"));
+    ASSERT_TRUE(
+        AppendTag(host_, "{\"download_page\":" + JsonString(page_.value()) +
+                             more_members + "}"));
   }
 
   bool PageOpened() const {
@@ -203,9 +204,10 @@ INSTANTIATE_TEST_SUITE_P(
                   L"Get the latest version?", L"Program not found!",
                   L"Failed: Program not found!\nGet the latest version?"},
         TextsCase{"NonAscii", L"\u542f\u52a8\u5668", L"\u4e0b\u8f7d",
-                  L"\u53d6\u6d88", L"\u9519\u8bef\uff1a", L"\u662f\u5426\u4e0b\u8f7d\uff1f",
-                  L"Config info invalid!",
-                  L"\u9519\u8bef\uff1aConfig info invalid!\n\u662f\u5426\u4e0b\u8f7d\uff1f"},
+                  L"\u53d6\u6d88", L"\u9519\u8bef\uff1a",
+                  L"\u662f\u5426\u4e0b\u8f7d\uff1f", L"Config info invalid!",
+                  L"\u9519\u8bef\uff1aConfig info "
+                  L"invalid!\n\u662f\u5426\u4e0b\u8f7d\uff1f"},
         // Empty texts are shown as empty, buttons included.
         TextsCase{"Empty", L"", L"", L"", L"", L"", L"File doesn't exist.",
                   L"File doesn't exist.\n"}),
@@ -247,9 +249,9 @@ TEST_P(ErrorDialogDismissTest, OpensNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, ErrorDialogDismissTest,
-    ::testing::Values(
-        DismissCase{"CancelButton", WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED)},
-        DismissCase{"CloseBox", WM_CLOSE, 0}),
+    ::testing::Values(DismissCase{"CancelButton", WM_COMMAND,
+                                  MAKEWPARAM(IDCANCEL, BN_CLICKED)},
+                      DismissCase{"CloseBox", WM_CLOSE, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

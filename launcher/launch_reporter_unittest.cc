@@ -11,12 +11,12 @@
 
 #include "data_reporter/device_id_string.h"
 #include "data_reporter/qmr_reporter.h"
-#include "testing/com_test_util.h"
-#include "testing/fake_system_calls.h"
 #include "device_identity/system_calls.h"
 #include "launcher/launch_state.h"
 #include "launcher/launcher_constants.h"
+#include "testing/com_test_util.h"
 #include "testing/event_server.h"
+#include "testing/fake_system_calls.h"
 
 namespace launcher {
 namespace {
@@ -52,8 +52,8 @@ std::string Params(const std::string& cur, const std::string& error_codes,
   return R"({"app_id":-1,"constants_error_codes":"[1100]","cur_app_version":")" +
          cur + R"(","error_codes":")" + error_codes +
          R"(","h_result_codes":")" + h_result_codes + R"(",)" + flags +
-         R"(,"new_app_version":")" + new_version +
-         R"(","win_error_codes":")" + win_error_codes + R"("})";
+         R"(,"new_app_version":")" + new_version + R"(","win_error_codes":")" +
+         win_error_codes + R"("})";
 }
 
 std::string Flags(int auto_run, int init, int launch, int update,
@@ -131,8 +131,7 @@ TEST_F(LaunchReporterTest, ParamsFromTheLaunchState) {
       // An unpaired surrogate becomes U+FFFD; the signs follow each list.
       {"odd versions", odd_versions,
        Params("1.\xEF\xBF\xBD.2", "[-1,-2147483648]", "[]",
-              Flags(0, 0, 0, 0, 0, 0), "\xC3\xA9\\\"\\\\",
-              "[4294967295,0]")},
+              Flags(0, 0, 0, 0, 0, 0), "\xC3\xA9\\\"\\\\", "[4294967295,0]")},
   };
   for (const Case& c : cases) {
     std::unique_ptr<data_reporter::QmrReporter> holder = CreateLaunchReporter();
@@ -181,8 +180,8 @@ TEST_F(LaunchReporterTest, DeviceIdTextAndTheEventWithoutOne) {
     bool has_gateway;
     std::string id;
   };
-  for (const Case& c : {Case{true, "7598b725a578ee13656d280b6520f326"},
-                        Case{false, ""}}) {
+  for (const Case& c :
+       {Case{true, "7598b725a578ee13656d280b6520f326"}, Case{false, ""}}) {
     device_identity::ResetDeviceIdCacheForTesting();
     FakeSystem fake;
     fake.use_fake_adapters = true;
@@ -192,16 +191,16 @@ TEST_F(LaunchReporterTest, DeviceIdTextAndTheEventWithoutOne) {
     fake.netbios_enum_succeeds = false;
     fake.adapters = {
         {"{lan}", {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}, c.has_gateway}};
-    device_identity::RunOnThread(device_identity::Apartment::kMultithreaded,
-                                 [&] {
-      EXPECT_EQ(data_reporter::GetDeviceIdString(), c.id);
-      std::unique_ptr<data_reporter::QmrReporter> holder =
-          CreateLaunchReporter();
-      LaunchState state;
-      state.is_init_success = true;
-      ReportLaunchComplete(holder, state);
-      DestroyLaunchReporter(holder);
-    });
+    device_identity::RunOnThread(
+        device_identity::Apartment::kMultithreaded, [&] {
+          EXPECT_EQ(data_reporter::GetDeviceIdString(), c.id);
+          std::unique_ptr<data_reporter::QmrReporter> holder =
+              CreateLaunchReporter();
+          LaunchState state;
+          state.is_init_success = true;
+          ReportLaunchComplete(holder, state);
+          DestroyLaunchReporter(holder);
+        });
   }
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 2u);

@@ -9,20 +9,20 @@ namespace launcher {
 
 // Result codes that a run records in LaunchState::error_codes.
 enum LaunchErrorCode : int32_t {
-  kConfigParseError = 1,          // "launcher_config.json" is not valid JSON
+  kConfigParseError = 1,  // "launcher_config.json" is not valid JSON
   kConfigAccessDenied = 1000,
   kConfigReadFailed = 1001,
   kConfigLocked = 1002,
   kConfigNotFound = 1003,
-  kConfigInvalid = 1010,          // valid JSON that breaks the key rules
-  kMainNotFound = 2000,           // always right after kMainStartFailed
+  kConfigInvalid = 1010,  // valid JSON that breaks the key rules
+  kMainNotFound = 2000,   // always right after kMainStartFailed
   kMainStartFailed = 2001,
-  kTrayNotFound = 2002,           // always right after kTrayStartFailed
+  kTrayNotFound = 2002,  // always right after kTrayStartFailed
   kTrayStartFailed = 2003,
   kInstallerNotFound = 3000,
-  kInstallerStartFailed = 3002,   // direct start after a failed elevated run
+  kInstallerStartFailed = 3002,  // direct start after a failed elevated run
   kNewVersionStartFailed = 3003,
-  kRollbackStartFailed = 3005,    // direct start after a failed elevated run
+  kRollbackStartFailed = 3005,  // direct start after a failed elevated run
   kElevatedRunFailed = 3008,
 };
 

@@ -138,8 +138,8 @@ bool Launcher::Init() {
 bool Launcher::ReadConfig(int32_t* error_code, std::string* error_message) {
   base::FilePath exe_dir;
   base::PathService::Get(base::DIR_EXE, &exe_dir);
-  base::JSONFileValueDeserializer deserializer(exe_dir.Append(kConfigFileName),
-                                               base::JSON_PARSE_CHROMIUM_EXTENSIONS);
+  base::JSONFileValueDeserializer deserializer(
+      exe_dir.Append(kConfigFileName), base::JSON_PARSE_CHROMIUM_EXTENSIONS);
   const std::unique_ptr<base::Value> root =
       deserializer.Deserialize(error_code, error_message);
   if (!root) return false;
@@ -195,8 +195,8 @@ bool Launcher::LaunchMain(const base::FilePath& version_dir, bool is_update) {
 
 bool Launcher::LaunchTray(const base::FilePath& version_dir, bool is_update) {
   const base::FilePath tray_dir = version_dir.Append(kTrayFolder);
-  const base::FilePath exe =
-      tray_dir.Append(config.app_name + kTraySuffix).AddExtension(kExeExtension);
+  const base::FilePath exe = tray_dir.Append(config.app_name + kTraySuffix)
+                                 .AddExtension(kExeExtension);
   return StartExecutable(exe, tray_dir, is_update, kTrayStartFailed,
                          kTrayNotFound);
 }

@@ -59,7 +59,8 @@ void ReadFromTag(const base::Value& root) {
 void SetDerivedConstants() {
   LaunchConstants& c = g_constants;
   c.qmr_app_id = c.oversea ? kQmrAppIdOverseas : kQmrAppIdDomestic;
-  c.qmr_host = c.oversea ? STOVREL_QMR_HOST_OVERSEAS : STOVREL_QMR_HOST_DOMESTIC;
+  c.qmr_host =
+      c.oversea ? STOVREL_QMR_HOST_OVERSEAS : STOVREL_QMR_HOST_DOMESTIC;
   c.qmr_app_name = kQmrAppName;
   c.qmr_app_version = kQmrAppVersion;
 }

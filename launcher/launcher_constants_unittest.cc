@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/json/json_reader.h"
-#include "testing/log_capture.h"
 #include "base/values.h"
 #include "testing/launch_constants_dump.h"
+#include "testing/log_capture.h"
 #include "testing/tag_stamper.h"
 #include "testing/test_util.h"
 
@@ -36,11 +36,10 @@ TEST(LaunchConstantsKeyReaderTest, StoresOnlyMembersOfTheMatchingType) {
     const char* key;
     int32_t expected;
   };
-  for (const IntCase& c : {IntCase{"int", 7}, IntCase{"neg", -1},
-                           IntCase{"double", 42}, IntCase{"exp", 42},
-                           IntCase{"big", 42}, IntCase{"num_str", 42},
-                           IntCase{"yes", 42}, IntCase{"nothing", 42},
-                           IntCase{"missing", 42}}) {
+  for (const IntCase& c :
+       {IntCase{"int", 7}, IntCase{"neg", -1}, IntCase{"double", 42},
+        IntCase{"exp", 42}, IntCase{"big", 42}, IntCase{"num_str", 42},
+        IntCase{"yes", 42}, IntCase{"nothing", 42}, IntCase{"missing", 42}}) {
     int32_t value = 42;
     launcher_constants::ReadIntKey(*root, c.key, &value);
     EXPECT_EQ(value, c.expected) << c.key;
@@ -62,9 +61,9 @@ TEST(LaunchConstantsKeyReaderTest, StoresOnlyMembersOfTheMatchingType) {
     bool initial;
     bool expected;
   };
-  for (const BoolCase& c : {BoolCase{"yes", false, true},
-                            BoolCase{"one", false, false},
-                            BoolCase{"str", true, true}}) {
+  for (const BoolCase& c :
+       {BoolCase{"yes", false, true}, BoolCase{"one", false, false},
+        BoolCase{"str", true, true}}) {
     bool value = c.initial;
     launcher_constants::ReadBoolKey(*root, c.key, &value);
     EXPECT_EQ(value, c.expected) << c.key;
@@ -76,14 +75,14 @@ TEST(LaunchConstantsKeyReaderTest, StoresOnlyMembersOfTheMatchingType) {
   EXPECT_EQ(untouched, 5);
 
   const std::string at = "launcher_constants.cc: Launcher pe parser cant find ";
-  EXPECT_EQ(capture.lines(), (std::vector<std::string>{
-                       at + "int key: double", at + "int key: exp",
-                       at + "int key: big", at + "int key: num_str",
-                       at + "int key: yes", at + "int key: nothing",
-                       at + "int key: missing", at + "str key: int",
-                       at + "str key: obj", at + "str key: list",
-                       at + "str key: nothing", at + "bool key: one",
-                       at + "bool key: str", at + "int key: int"}));
+  EXPECT_EQ(
+      capture.lines(),
+      (std::vector<std::string>{
+          at + "int key: double", at + "int key: exp", at + "int key: big",
+          at + "int key: num_str", at + "int key: yes", at + "int key: nothing",
+          at + "int key: missing", at + "str key: int", at + "str key: obj",
+          at + "str key: list", at + "str key: nothing", at + "bool key: one",
+          at + "bool key: str", at + "int key: int"}));
 }
 
 // The fourteen keys in the order they are read, with their readers' lines.
@@ -182,7 +181,8 @@ struct HostCase {
 };
 
 const char kNoTagLine[] = "Get pe tag failed, init by default constants!";
-const char kBadTagLine[] = "Parse pe tag info failed, init by default constants!";
+const char kBadTagLine[] =
+    "Parse pe tag info failed, init by default constants!";
 
 std::vector<HostCase> HostCases() {
   const TagLayout plain;
@@ -198,42 +198,98 @@ std::vector<HostCase> HostCases() {
   return {
       {"NoTag", "", false, plain, Defaults(), {1100}, {kNoTagLine}},
       {"EmptyText", "", true, plain, Defaults(), {1100}, {kNoTagLine}},
-      {"LengthBeyondFile", "{}", true, too_long, Defaults(), {1100}, {kNoTagLine}},
+      {"LengthBeyondFile",
+       "{}",
+       true,
+       too_long,
+       Defaults(),
+       {1100},
+       {kNoTagLine}},
       {"ZeroLength", "{}", true, zero_length, Defaults(), {1100}, {kNoTagLine}},
-      {"EmptyObject", "{}", true, plain, StartValues(), {}, MissingKeyLines({})},
-      {"OverseaOnly", R"({"oversea": true})", true, extra_nuls, StartValues(true),
-       {}, MissingKeyLines({"oversea"})},
+      {"EmptyObject",
+       "{}",
+       true,
+       plain,
+       StartValues(),
+       {},
+       MissingKeyLines({})},
+      {"OverseaOnly",
+       R"({"oversea": true})",
+       true,
+       extra_nuls,
+       StartValues(true),
+       {},
+       MissingKeyLines({"oversea"})},
       {"ElevationKeysOnly",
        R"({"clsid": "{11111111-2222-3333-4444-555555555555}", "iid": "x",
            "oversea": false})",
-       true, plain, StartValues(), {}, MissingKeyLines({"oversea"})},
+       true,
+       plain,
+       StartValues(),
+       {},
+       MissingKeyLines({"oversea"})},
       {"EveryKey", kFullTag, true, plain, FullValues(), {}, {}},
       // Wrong types and null read as missing; the field keeps its start value.
       {"WrongTypes",
        R"({"app_id": 1.5, "report_crash": 1, "reg_uninst_rootkey": "1",
            "crash_reporter_app_id": 2147483648, "oversea": null,
            "msg_title": 5, "msg_btn_ok": ["Ok"], "aumid": "a"})",
-       true, plain, [] {
+       true,
+       plain,
+       [] {
          LaunchConstants c = StartValues();
          c.aumid = L"a";
          return c;
-       }(), {}, app_id_type_lines},
-      {"IntegerInStringAndExponent", R"({"app_id": "7", "crash_reporter_app_id": 1e3})",
-       true, plain, StartValues(), {}, MissingKeyLines({})},
-      {"RootIsList", "[1, 2]", true, plain, StartValues(), {}, MissingKeyLines({})},
-      {"TrailingComma", R"({"app_id": 1,})", true, plain, Defaults(), {1200},
+       }(),
+       {},
+       app_id_type_lines},
+      {"IntegerInStringAndExponent",
+       R"({"app_id": "7", "crash_reporter_app_id": 1e3})",
+       true,
+       plain,
+       StartValues(),
+       {},
+       MissingKeyLines({})},
+      {"RootIsList",
+       "[1, 2]",
+       true,
+       plain,
+       StartValues(),
+       {},
+       MissingKeyLines({})},
+      {"TrailingComma",
+       R"({"app_id": 1,})",
+       true,
+       plain,
+       Defaults(),
+       {1200},
        {"Pe tag info deserialize error code: 1, msg: Line: 1, column: 13, "
         "Trailing comma not allowed.",
         kBadTagLine}},
-      {"NoTerminator", "{}", true, no_terminator, Defaults(), {1200},
+      {"NoTerminator",
+       "{}",
+       true,
+       no_terminator,
+       Defaults(),
+       {1200},
        {"Pe tag info deserialize error code: 1, msg: Line: 1, column: 3, "
         "Unexpected data after root element.",
         kBadTagLine}},
-      {"InvalidUtf8", "{\"aumid\": \"\xC3\x28\"}", true, plain, Defaults(), {1200},
+      {"InvalidUtf8",
+       "{\"aumid\": \"\xC3\x28\"}",
+       true,
+       plain,
+       Defaults(),
+       {1200},
        {"Pe tag info deserialize error code: 1, msg: Line: 1, column: 12, "
         "Unsupported encoding. JSON must be UTF-8.",
         kBadTagLine}},
-      {"NotJson", "oversea=true", true, plain, Defaults(), {1200},
+      {"NotJson",
+       "oversea=true",
+       true,
+       plain,
+       Defaults(),
+       {1200},
        {"Pe tag info deserialize error code: 1, msg: Line: 1, column: 1, "
         "Unexpected token.",
         kBadTagLine}},
@@ -281,7 +337,8 @@ bool RunHost(const base::FilePath& dir, const HostCase& c, HostOutput* out) {
       continue;
     }
     out->all_lines.push_back(line.substr(4));
-    if (line.rfind(ours, 0) == 0) out->lines.push_back(line.substr(ours.size()));
+    if (line.rfind(ours, 0) == 0)
+      out->lines.push_back(line.substr(ours.size()));
   }
   return true;
 }
@@ -292,7 +349,8 @@ TEST(LaunchConstantsTest, InitFromStampedExecutable) {
     ScopedTempDir dir;
     HostOutput output;
     ASSERT_TRUE(RunHost(dir.path(), c, &output));
-    EXPECT_EQ(output.dump, testing_util::DumpLaunchConstants(c.expected, c.codes));
+    EXPECT_EQ(output.dump,
+              testing_util::DumpLaunchConstants(c.expected, c.codes));
     EXPECT_EQ(output.lines, c.lines);
   }
 }
@@ -306,7 +364,8 @@ TEST(LaunchConstantsTest, TagLinesPrecedeConstantsLines) {
   c.stamp = true;
   ASSERT_TRUE(RunHost(dir.path(), c, &output));
   ASSERT_FALSE(output.all_lines.empty());
-  EXPECT_EQ(output.all_lines.front(), "pe_tag_helper.cc E: pe tag whole length is38");
+  EXPECT_EQ(output.all_lines.front(),
+            "pe_tag_helper.cc E: pe tag whole length is38");
   EXPECT_EQ(output.all_lines.size(), 14u);
 }
 

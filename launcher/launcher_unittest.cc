@@ -46,9 +46,9 @@ LauncherConfig Config(const wchar_t* app_name, const wchar_t* mid_path,
 
 // Names are unique per test so that parallel tests never share a mutex.
 std::wstring UniqueAppName() {
-  return L"app_" + base::UTF8ToWide(::testing::UnitTest::GetInstance()
-                                        ->current_test_info()
-                                        ->name()) +
+  return L"app_" +
+         base::UTF8ToWide(
+             ::testing::UnitTest::GetInstance()->current_test_info()->name()) +
          L"_" + std::to_wstring(::GetCurrentProcessId());
 }
 
@@ -63,7 +63,8 @@ class LauncherTest : public ::testing::Test {
 
   void WriteConfig(const std::string& json) {
     if (json != kMissing) {
-      ASSERT_TRUE(WriteStringToFile(install_.Append(L"launcher_config.json"), json));
+      ASSERT_TRUE(
+          WriteStringToFile(install_.Append(L"launcher_config.json"), json));
     }
   }
 
@@ -107,27 +108,48 @@ TEST_F(LauncherTest, ReadConfigTable) {
       {"missing file", kMissing, false, 1003, "File doesn't exist\\.", {}},
       {"empty file", "", false, 1, "Line: \\d+, column: \\d+, .+", {}},
       {"lone brace", "{", false, 1, "Line: \\d+, column: \\d+, .+", {}},
-      {"trailing comma", R"({"app_name": "a", "cur_path": "1",})", false, 1,
-       "Line: \\d+, column: \\d+, Trailing comma not allowed\\.", {}},
-      {"comments", "// installer output\n{\"app_name\": \"a\", /* x */ "
-                   "\"cur_path\": \"1\"}",
+      {"trailing comma",
+       R"({"app_name": "a", "cur_path": "1",})",
+       false,
+       1,
+       "Line: \\d+, column: \\d+, Trailing comma not allowed\\.",
+       {}},
+      {"comments",
+       "// installer output\n{\"app_name\": \"a\", /* x */ "
+       "\"cur_path\": \"1\"}",
        true, 0, "", Config(L"a", L"", L"1", false, L"", L"")},
-      {"byte-order mark", "\xEF\xBB\xBF{\"app_name\": \"a\", \"cur_path\": \"1\"}",
-       true, 0, "", Config(L"a", L"", L"1", false, L"", L"")},
-      {"array root", R"([{"app_name": "a", "cur_path": "1"}])", false, 1010,
-       "Config info invalid!", {}},
+      {"byte-order mark",
+       "\xEF\xBB\xBF{\"app_name\": \"a\", \"cur_path\": \"1\"}", true, 0, "",
+       Config(L"a", L"", L"1", false, L"", L"")},
+      {"array root",
+       R"([{"app_name": "a", "cur_path": "1"}])",
+       false,
+       1010,
+       "Config info invalid!",
+       {}},
       {"string root", R"("a")", false, 1010, "Config info invalid!", {}},
-      {"empty cur_path", R"({"app_name": "a", "cur_path": ""})", false, 1010,
-       "Config info invalid!", {}},
-      {"no app_name", R"({"cur_path": "1"})", false, 1010,
-       "Config info invalid!", {}},
-      {"numeric app_name", R"({"app_name": 7, "cur_path": "1"})", false, 1010,
-       "Config info invalid!", {}},
+      {"empty cur_path",
+       R"({"app_name": "a", "cur_path": ""})",
+       false,
+       1010,
+       "Config info invalid!",
+       {}},
+      {"no app_name",
+       R"({"cur_path": "1"})",
+       false,
+       1010,
+       "Config info invalid!",
+       {}},
+      {"numeric app_name",
+       R"({"app_name": 7, "cur_path": "1"})",
+       false,
+       1010,
+       "Config info invalid!",
+       {}},
       {"need_update as a string",
        R"({"app_name": "a", "cur_path": "1", "need_update": "true",
            "new_path": "2", "installer_path": "setup.exe"})",
-       true, 0, "",
-       Config(L"a", L"", L"1", false, L"2", L"setup.exe")},
+       true, 0, "", Config(L"a", L"", L"1", false, L"2", L"setup.exe")},
       {"no update, empty new_path, no installer",
        R"({"app_name": "a", "cur_path": "1", "need_update": false,
            "new_path": ""})",
@@ -146,13 +168,11 @@ TEST_F(LauncherTest, ReadConfigTable) {
        R"({"app_name": "a", "mid_path": "", "cur_path": "1",
            "need_update": true, "new_path": "2",
            "installer_path": "..\\setup.exe"})",
-       true, 0, "",
-       Config(L"a", L"", L"1", true, L"2", L"..\\setup.exe")},
+       true, 0, "", Config(L"a", L"", L"1", true, L"2", L"..\\setup.exe")},
       {"unknown keys and UTF-8",
        "{\"app_name\": \"caf\xC3\xA9\", \"cur_path\": \"1\", \"extra\": [1, "
        "{\"x\": null}], \"mid_path\": \"versions\"}",
-       true, 0, "",
-       Config(L"caf\u00e9", L"versions", L"1", false, L"", L"")},
+       true, 0, "", Config(L"caf\u00e9", L"versions", L"1", false, L"", L"")},
   };
   int index = 0;
   for (const Case& c : cases) {
@@ -186,9 +206,9 @@ TEST_F(LauncherTest, ReadConfigAcceptsNullOutputs) {
 // Another process holds the file open without sharing it.
 TEST_F(LauncherTest, ReadConfigReportsALockedFile) {
   WriteConfig(R"({"app_name": "a", "cur_path": "1"})");
-  base::win::ScopedHandle file(::CreateFileW(
-      install_.Append(L"launcher_config.json").value().c_str(), GENERIC_READ,
-      0, nullptr, OPEN_EXISTING, 0, nullptr));
+  base::win::ScopedHandle file(
+      ::CreateFileW(install_.Append(L"launcher_config.json").value().c_str(),
+                    GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(file.is_valid());
   Launcher launcher;
   int32_t code = 0;
@@ -233,12 +253,15 @@ TEST_F(LauncherTest, VersionDirectories) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mid_path ? c.mid_path : "(absent)");
-    std::string json = R"({"app_name": "a", "cur_path": "1.2.0", "new_path": "1.3.0")";
-    if (c.mid_path) json += std::string(R"(, "mid_path": ")") + c.mid_path + "\"";
+    std::string json =
+        R"({"app_name": "a", "cur_path": "1.2.0", "new_path": "1.3.0")";
+    if (c.mid_path)
+      json += std::string(R"(, "mid_path": ")") + c.mid_path + "\"";
     WriteConfig(json + "}");
     Launcher launcher;
     ASSERT_TRUE(launcher.ReadConfig(nullptr, nullptr));
-    EXPECT_EQ(launcher.GetCurrentVersionDir().value(), install_.value() + c.cur);
+    EXPECT_EQ(launcher.GetCurrentVersionDir().value(),
+              install_.value() + c.cur);
     EXPECT_EQ(launcher.GetNewVersionDir().value(), install_.value() + c.next);
   }
 }
@@ -246,7 +269,8 @@ TEST_F(LauncherTest, VersionDirectories) {
 TEST_F(LauncherTest, StartsMainAndTrayFromTheVersionDirectory) {
   const std::wstring app = UniqueAppName();
   const base::FilePath main = InstallApp(L"v\\1.0\\" + app + L".exe");
-  const base::FilePath tray = InstallApp(L"v\\1.0\\tray\\" + app + L"_tray.exe");
+  const base::FilePath tray =
+      InstallApp(L"v\\1.0\\tray\\" + app + L"_tray.exe");
   WriteConfig("{\"app_name\": \"" + base::WideToUTF8(app) +
               "\", \"mid_path\": \"v\", \"cur_path\": \"1.0\"}");
   MessageBoxWatcher watcher;
@@ -262,8 +286,8 @@ TEST_F(LauncherTest, StartsMainAndTrayFromTheVersionDirectory) {
   ASSERT_EQ(base::CommandLine::ForCurrentProcess(), nullptr);
   EXPECT_TRUE(launcher.LaunchMain(dir, false));
   std::string record = WaitForRecord(main);
-  EXPECT_EQ(record, "cmd:" + base::WideToUTF8(main.value()) + "\ncwd:" +
-                        base::WideToUTF8(dir.value()) + "\n");
+  EXPECT_EQ(record, "cmd:" + base::WideToUTF8(main.value()) +
+                        "\ncwd:" + base::WideToUTF8(dir.value()) + "\n");
 
   // With one, its switches and arguments are passed on, and the new version
   // of a switch is told so among the switches.
@@ -297,20 +321,62 @@ TEST_F(LauncherTest, FailedStarts) {
     DWORD win_error;
     const wchar_t* dialog;  // null: none
   } cases[] = {
-      {"main missing", false, false, false, false, {2001, 2000},
-       ERROR_FILE_NOT_FOUND, L"Program not found!"},
-      {"main not a program", false, false, false, true, {2001},
-       ERROR_BAD_EXE_FORMAT, L"Program failed to start!"},
-      {"tray missing in auto-run", true, true, false, false, {2003, 2002},
-       ERROR_FILE_NOT_FOUND, nullptr},
-      {"tray not a program in auto-run", true, true, false, true, {2003},
-       ERROR_BAD_EXE_FORMAT, nullptr},
-      {"new main missing", false, false, true, false, {2001, 2000},
-       ERROR_FILE_NOT_FOUND, nullptr},
-      {"new main not a program", false, false, true, true, {2001},
-       ERROR_BAD_EXE_FORMAT, nullptr},
-      {"main missing in auto-run", false, true, false, false, {2001, 2000},
-       ERROR_FILE_NOT_FOUND, nullptr},
+      {"main missing",
+       false,
+       false,
+       false,
+       false,
+       {2001, 2000},
+       ERROR_FILE_NOT_FOUND,
+       L"Program not found!"},
+      {"main not a program",
+       false,
+       false,
+       false,
+       true,
+       {2001},
+       ERROR_BAD_EXE_FORMAT,
+       L"Program failed to start!"},
+      {"tray missing in auto-run",
+       true,
+       true,
+       false,
+       false,
+       {2003, 2002},
+       ERROR_FILE_NOT_FOUND,
+       nullptr},
+      {"tray not a program in auto-run",
+       true,
+       true,
+       false,
+       true,
+       {2003},
+       ERROR_BAD_EXE_FORMAT,
+       nullptr},
+      {"new main missing",
+       false,
+       false,
+       true,
+       false,
+       {2001, 2000},
+       ERROR_FILE_NOT_FOUND,
+       nullptr},
+      {"new main not a program",
+       false,
+       false,
+       true,
+       true,
+       {2001},
+       ERROR_BAD_EXE_FORMAT,
+       nullptr},
+      {"main missing in auto-run",
+       false,
+       true,
+       false,
+       false,
+       {2001, 2000},
+       ERROR_FILE_NOT_FOUND,
+       nullptr},
   };
   int index = 0;
   for (const Case& c : cases) {
@@ -332,11 +398,13 @@ TEST_F(LauncherTest, FailedStarts) {
                            : launcher.LaunchMain(dir, c.is_update);
     EXPECT_FALSE(ok);
     EXPECT_EQ(launcher.state.error_codes, c.codes);
-    EXPECT_EQ(launcher.state.win_error_codes, std::vector<uint32_t>{c.win_error});
+    EXPECT_EQ(launcher.state.win_error_codes,
+              std::vector<uint32_t>{c.win_error});
     const std::vector<SeenMessageBox> boxes = watcher.Stop();
     if (c.dialog) {
       ASSERT_EQ(boxes.size(), 1u);
-      EXPECT_NE(boxes[0].text.find(c.dialog), std::wstring::npos) << boxes[0].text;
+      EXPECT_NE(boxes[0].text.find(c.dialog), std::wstring::npos)
+          << boxes[0].text;
     } else {
       EXPECT_TRUE(boxes.empty());
     }
@@ -362,22 +430,70 @@ TEST_F(LauncherTest, RunFillsTheLaunchState) {
     std::wstring next;
     size_t dialogs;
   } cases[] = {
-      {"started", R"({"app_name": "APP", "cur_path": "1"})", true, true, false,
-       false, true, {}, 0, L"1", L"", 0},
-      {"config missing", kMissing, true, false, false, false, false, {1003}, 0,
-       L"", L"", 1},
+      {"started",
+       R"({"app_name": "APP", "cur_path": "1"})",
+       true,
+       true,
+       false,
+       false,
+       true,
+       {},
+       0,
+       L"1",
+       L"",
+       0},
+      {"config missing",
+       kMissing,
+       true,
+       false,
+       false,
+       false,
+       false,
+       {1003},
+       0,
+       L"",
+       L"",
+       1},
       {"update without new_path",
        R"({"app_name": "APP", "cur_path": "1", "need_update": true,
            "installer_path": "setup.exe"})",
-       true, false, false, false, false, {1010}, 0, L"1", L"", 1},
-      {"main missing", R"({"app_name": "APP", "cur_path": "1", "new_path": "2"})",
-       false, true, false, false, false, {2001, 2000}, 1, L"1", L"2", 1},
+       true,
+       false,
+       false,
+       false,
+       false,
+       {1010},
+       0,
+       L"1",
+       L"",
+       1},
+      {"main missing",
+       R"({"app_name": "APP", "cur_path": "1", "new_path": "2"})",
+       false,
+       true,
+       false,
+       false,
+       false,
+       {2001, 2000},
+       1,
+       L"1",
+       L"2",
+       1},
       // The switch is taken; without the installer the current version
       // starts.
       {"update pending",
        R"({"app_name": "APP", "cur_path": "1", "need_update": true,
            "new_path": "2", "installer_path": "no_such_setup.exe"})",
-       true, true, true, true, true, {3000}, 0, L"1", L"2", 0},
+       true,
+       true,
+       true,
+       true,
+       true,
+       {3000},
+       0,
+       L"1",
+       L"2",
+       0},
   };
   int index = 0;
   for (const Case& c : cases) {
@@ -484,18 +600,35 @@ TEST_F(LauncherTest, RunUpdateRecordsEachStepInOrder) {
       {"switched", true, true, false, true, true, {}, 0, 0, {}},
       // Present executables that fail to start would record 2001 alone; a
       // missing one adds 2000.
-      {"both versions missing", false, false, false, false, false,
-       {2001, 2000, 3003, 2001, 2000}, 2, 0, {L"Program not found!"}},
+      {"both versions missing",
+       false,
+       false,
+       false,
+       false,
+       false,
+       {2001, 2000, 3003, 2001, 2000},
+       2,
+       0,
+       {L"Program not found!"}},
       // The elevated run and the direct start after it fail alike.
-      {"installer cannot start", true, true, true, true, false, {3008, 3002},
-       1, 1, {}},
+      {"installer cannot start",
+       true,
+       true,
+       true,
+       true,
+       false,
+       {3008, 3002},
+       1,
+       1,
+       {}},
   };
   int index = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     UseInstallDir(temp_.path().Append(L"update_" + std::to_wstring(index++)));
     const std::wstring app = UniqueAppName() + std::to_wstring(index);
-    const base::FilePath installer = install_.Append(L"setup").Append(L"setup.exe");
+    const base::FilePath installer =
+        install_.Append(L"setup").Append(L"setup.exe");
     if (c.installer_is_folder) {
       ASSERT_TRUE(CreateDirectories(installer));
     } else {
@@ -508,8 +641,8 @@ TEST_F(LauncherTest, RunUpdateRecordsEachStepInOrder) {
 
     MessageBoxWatcher watcher;
     Launcher launcher;
-    launcher.config = Config(app.c_str(), L"", L"1", true, L"2",
-                             installer.value().c_str());
+    launcher.config =
+        Config(app.c_str(), L"", L"1", true, L"2", installer.value().c_str());
     launcher.RunUpdate();
     const LaunchState& s = launcher.state;
     EXPECT_EQ(s.is_launch_success, c.launch_success);
@@ -518,8 +651,8 @@ TEST_F(LauncherTest, RunUpdateRecordsEachStepInOrder) {
     EXPECT_EQ(s.win_error_codes.size(), c.win_errors);
     EXPECT_EQ(s.h_result_codes.size(), c.h_results);
     if (c.h_results && c.win_errors) {
-      EXPECT_EQ(s.h_result_codes[0], static_cast<int32_t>(HRESULT_FROM_WIN32(
-                                         s.win_error_codes[0])));
+      EXPECT_EQ(s.h_result_codes[0],
+                static_cast<int32_t>(HRESULT_FROM_WIN32(s.win_error_codes[0])));
     }
     const std::vector<SeenMessageBox> boxes = watcher.Stop();
     ASSERT_EQ(boxes.size(), c.dialogs.size());

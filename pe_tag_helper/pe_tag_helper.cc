@@ -52,7 +52,8 @@ bool PeTagHelper::GetTag(const std::wstring& path, std::string* tag) {
 
   const std::string_view content(content_.get(), content_size_);
   const std::string_view prefix(prefix_);
-  const std::string_view tag_bytes = content.substr(static_cast<size_t>(tag_start));
+  const std::string_view tag_bytes =
+      content.substr(static_cast<size_t>(tag_start));
   if (tag_bytes.substr(0, prefix.size()) != prefix) {
     LOG(ERROR) << "tag prefix mismatch";
     return false;
@@ -81,9 +82,9 @@ int PeTagHelper::ReadFile(const std::wstring& path) {
   const size_t length = static_cast<size_t>(size);
   size_t total = 0;
   while (total < length) {
-    const size_t read = std::fread(content.get() + total, 1,
-                                   std::min(length - total, kMaxReadChunk),
-                                   file.get());
+    const size_t read =
+        std::fread(content.get() + total, 1,
+                   std::min(length - total, kMaxReadChunk), file.get());
     total += read;
     if (read == 0) break;  // end of file (it shrank) or a read error
   }

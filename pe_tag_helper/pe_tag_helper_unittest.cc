@@ -6,32 +6,33 @@
 #include <string>
 #include <vector>
 
-#include "testing/log_capture.h"
 #include "base/strings/utf_string_conversions.h"
+#include "testing/log_capture.h"
 #include "testing/tag_stamper.h"
 #include "testing/test_util.h"
 
 namespace pe_tag_helper {
 namespace {
 
-using testing_util::MakeTag;
-using testing_util::ScopedTempDir;
 using testing_util::LogFormat;
+using testing_util::MakeTag;
 using testing_util::ScopedLogCapture;
+using testing_util::ScopedTempDir;
 using testing_util::TagLayout;
 using testing_util::WriteStringToFile;
-
 
 std::string Logged(const std::string& message) {
   return "pe_tag_helper.cc E: " + message;
 }
 
 // Bytes standing in for an executable image in front of the tag.
-const std::string kImage = std::string("MZ\x90\0\3\0\0\0", 8) + std::string(56, 'x');
+const std::string kImage =
+    std::string("MZ\x90\0\3\0\0\0", 8) + std::string(56, 'x');
 
 std::string Le32(uint32_t value) {
   std::string bytes;
-  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(value >> (8 * i)));
+  for (int i = 0; i < 4; ++i)
+    bytes.push_back(static_cast<char>(value >> (8 * i)));
   return bytes;
 }
 
@@ -49,56 +50,105 @@ std::vector<TagCase> TagCases() {
   const std::string image_no_tag = kImage + "tail";  // "tail" as a length
   const uint32_t tail_length = 0x6c696174;
   std::vector<TagCase> cases = {
-      {"LengthZero", kImage + Le32(0), false, "", {Logged("tag length is zero")}},
-      {"NoTagLengthBeyondFile", image_no_tag, false, "",
+      {"LengthZero",
+       kImage + Le32(0),
+       false,
+       "",
+       {Logged("tag length is zero")}},
+      {"NoTagLengthBeyondFile",
+       image_no_tag,
+       false,
+       "",
        {Logged("pe tag whole length is" + std::to_string(tail_length)),
         Logged("offset is out of range. offset=" +
                std::to_string(0ull - (tail_length - image_no_tag.size())) +
                ", typesize=1, bufsize=" + std::to_string(image_no_tag.size())),
         Logged("fail to get tag from pe format")}},
-      {"LengthBeyondFile", kImage + Le32(1000), false, "",
+      {"LengthBeyondFile",
+       kImage + Le32(1000),
+       false,
+       "",
        {Logged("pe tag whole length is1000"),
         Logged("offset is out of range. offset=" +
                std::to_string(0ull - (1000 - (kImage.size() + 4))) +
                ", typesize=1, bufsize=" + std::to_string(kImage.size() + 4)),
         Logged("fail to get tag from pe format")}},
-      {"LengthIsFileSize", kImage + Le32(static_cast<uint32_t>(kImage.size() + 4)),
-       false, "",
+      {"LengthIsFileSize",
+       kImage + Le32(static_cast<uint32_t>(kImage.size() + 4)),
+       false,
+       "",
        {Logged("pe tag whole length is68"), Logged("tag prefix mismatch")}},
       {"LengthIsFileSizePlusOne",
-       kImage + Le32(static_cast<uint32_t>(kImage.size() + 5)), false, "",
+       kImage + Le32(static_cast<uint32_t>(kImage.size() + 5)),
+       false,
+       "",
        {Logged("pe tag whole length is69"),
         Logged("offset is out of range. offset=18446744073709551615, "
                "typesize=1, bufsize=68"),
         Logged("fail to get tag from pe format")}},
-      {"ThreeByteFile", "abc", false, "",
+      {"ThreeByteFile",
+       "abc",
+       false,
+       "",
        {Logged("offset is out of range. offset=18446744073709551615, "
                "typesize=4, bufsize=3")}},
-      {"EmptyFile", "", false, "",
+      {"EmptyFile",
+       "",
+       false,
+       "",
        {Logged("offset is out of range. offset=18446744073709551612, "
                "typesize=4, bufsize=0")}},
-      {"LengthShorterThanPrefix", kImage + Le32(8), false, "",
+      {"LengthShorterThanPrefix",
+       kImage + Le32(8),
+       false,
+       "",
        {Logged("pe tag whole length is8"), Logged("tag prefix mismatch")}},
-      {"PrefixMismatch", kImage + wrong_prefix, false, "",
+      {"PrefixMismatch",
+       kImage + wrong_prefix,
+       false,
+       "",
        {Logged("pe tag whole length is24"), Logged("tag prefix mismatch")}},
-      {"Found", kImage + MakeTag(R"({"app_id":7})"), true, R"({"app_id":7})",
+      {"Found",
+       kImage + MakeTag(R"({"app_id":7})"),
+       true,
+       R"({"app_id":7})",
        {Logged("pe tag whole length is34")}},
-      {"PrefixThenNul", kImage + MakeTag(""), true, "",
+      {"PrefixThenNul",
+       kImage + MakeTag(""),
+       true,
+       "",
        {Logged("pe tag whole length is22")}},
-      {"ExtraNuls", kImage + MakeTag("{}", TagLayout{kPeTagPrefix, 6, std::nullopt}),
-       true, "{}", {Logged("pe tag whole length is29")}},
+      {"ExtraNuls",
+       kImage + MakeTag("{}", TagLayout{kPeTagPrefix, 6, std::nullopt}),
+       true,
+       "{}",
+       {Logged("pe tag whole length is29")}},
       // The text runs into the length field (23 = 0x17) up to its first 0.
-      {"NoTerminator", kImage + MakeTag("{}", TagLayout{kPeTagPrefix, 0, std::nullopt}),
-       true, "{}\x17", {Logged("pe tag whole length is23")}},
-      {"NulInsideText", kImage + MakeTag(std::string("{}\0{\"a\":1}", 10)), true,
-       "{}", {Logged("pe tag whole length is32")}},
-      {"TagIsWholeFile", MakeTag("{}"), true, "{}",
+      {"NoTerminator",
+       kImage + MakeTag("{}", TagLayout{kPeTagPrefix, 0, std::nullopt}),
+       true,
+       "{}\x17",
+       {Logged("pe tag whole length is23")}},
+      {"NulInsideText",
+       kImage + MakeTag(std::string("{}\0{\"a\":1}", 10)),
+       true,
+       "{}",
+       {Logged("pe tag whole length is32")}},
+      {"TagIsWholeFile",
+       MakeTag("{}"),
+       true,
+       "{}",
        {Logged("pe tag whole length is24")}},
       {"TwoTagsLastWins",
-       kImage + MakeTag(R"({"first":1})") + MakeTag(R"({"second":2})"), true,
-       R"({"second":2})", {Logged("pe tag whole length is34")}},
-      {"NotJsonHandedOutAsIs", kImage + MakeTag("not json \xff"), true,
-       "not json \xff", {Logged("pe tag whole length is32")}},
+       kImage + MakeTag(R"({"first":1})") + MakeTag(R"({"second":2})"),
+       true,
+       R"({"second":2})",
+       {Logged("pe tag whole length is34")}},
+      {"NotJsonHandedOutAsIs",
+       kImage + MakeTag("not json \xff"),
+       true,
+       "not json \xff",
+       {Logged("pe tag whole length is32")}},
   };
   return cases;
 }
@@ -192,8 +242,8 @@ TEST(PeTagHelperTest, RunningAndStampedExecutables) {
   }
   ScopedTempDir dir;
   base::FilePath launcher;
-  ASSERT_TRUE(testing_util::StampLauncherCopy(dir.path(), R"({"app_id":5})",
-                                              {}, &launcher));
+  ASSERT_TRUE(testing_util::StampLauncherCopy(dir.path(), R"({"app_id":5})", {},
+                                              &launcher));
   PeTagHelper helper(kPeTagPrefix);
   std::string tag;
   EXPECT_TRUE(helper.GetTag(launcher.value(), &tag));
@@ -245,8 +295,8 @@ TEST(PeTagHelperTest, NoMemoryForTheFileIsUnreadable) {
     GTEST_SKIP() << "needs tests/address_space_limit_test.sh";
   ScopedTempDir dir;
   const base::FilePath path = dir.path().Append(L"two_gib.exe");
-  ASSERT_TRUE(testing_util::WriteSparseFile(path, kImage, 1ull << 31,
-                                            MakeTag("{}")));
+  ASSERT_TRUE(
+      testing_util::WriteSparseFile(path, kImage, 1ull << 31, MakeTag("{}")));
   ExpectUnreadable(path);
 }
 
@@ -267,13 +317,14 @@ TEST(PeTagHelperTest, GetDataAtBoundsAreExact) {
   // A sum beyond 64 bits is out of range, never wrapped to a small offset.
   EXPECT_EQ(helper.GetDataAt<char>(~0ull, 2), nullptr);
   EXPECT_EQ(helper.GetDataAt<uint32_t>(~0ull - 2, 0), nullptr);
-  EXPECT_EQ(capture.lines(),
-            (std::vector<std::string>{
-                Logged("offset is out of range. offset=8, typesize=1, bufsize=8"),
-                Logged("offset is out of range. offset=5, typesize=4, bufsize=8"),
-                Logged("offset is out of range. offset=1, typesize=1, bufsize=8"),
-                Logged("offset is out of range. offset=18446744073709551613, "
-                       "typesize=4, bufsize=8")}));
+  EXPECT_EQ(
+      capture.lines(),
+      (std::vector<std::string>{
+          Logged("offset is out of range. offset=8, typesize=1, bufsize=8"),
+          Logged("offset is out of range. offset=5, typesize=4, bufsize=8"),
+          Logged("offset is out of range. offset=1, typesize=1, bufsize=8"),
+          Logged("offset is out of range. offset=18446744073709551613, "
+                 "typesize=4, bufsize=8")}));
 }
 
 }  // namespace

@@ -6,8 +6,8 @@ namespace process_support {
 
 void CrashAnnotationBuffer::AppendLocked(const char* key, const char* value) {
   if (used_ >= capacity_) return;
-  const int written = std::snprintf(text_ + used_, capacity_ - used_, "%s:%s#",
-                                    key, value);
+  const int written =
+      std::snprintf(text_ + used_, capacity_ - used_, "%s:%s#", key, value);
   // The full length counts also when the record was cut, so a cut record
   // fills the buffer for good.
   if (written > 0) used_ += static_cast<size_t>(written);

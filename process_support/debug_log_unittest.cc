@@ -21,7 +21,8 @@ TEST(StringAppendFormatVTest, AppendsExactlyTheFormattedText) {
     std::string expected;
   } cases[] = {
       {"", "%d:%s", 42, "x", "42:x"},
-      {"keep ", "[dump_uploader] pid=%d %s", 7, "ok", "keep [dump_uploader] pid=7 ok"},
+      {"keep ", "[dump_uploader] pid=%d %s", 7, "ok",
+       "keep [dump_uploader] pid=7 ok"},
       {"unchanged", "", 0, "", "unchanged"},
       {"", "%.0d%s", 0, "", ""},
   };

@@ -38,10 +38,10 @@
 #include <vector>
 
 #include "base/process/process.h"
+#include "base/win/scoped_handle.h"
 #include "testing/bench_minimal.h"
 #include "testing/event_server.h"
 #include "testing/pe_imports.h"
-#include "base/win/scoped_handle.h"
 
 namespace {
 
@@ -73,8 +73,9 @@ double TicksToMs(LONGLONG ticks) {
 }
 
 bool ReadRecord(const std::wstring& path, BenchAppRecord* record) {
-  const ScopedHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ,
-                               nullptr, OPEN_EXISTING, 0, nullptr));
+  const ScopedHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        0, nullptr));
   DWORD read = 0;
   return file &&
          ::ReadFile(file.get(), record, sizeof(*record), &read, nullptr) &&

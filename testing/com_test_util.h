@@ -62,8 +62,7 @@ class CoInitializeSpy : public IInitializeSpy {
   HRESULT STDMETHODCALLTYPE PreInitialize(DWORD, DWORD) override {
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE PostInitialize(HRESULT hr, DWORD,
-                                           DWORD) override {
+  HRESULT STDMETHODCALLTYPE PostInitialize(HRESULT hr, DWORD, DWORD) override {
     init_results_.push_back(hr);
     return hr;
   }

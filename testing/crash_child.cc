@@ -48,7 +48,8 @@ LONG CALLBACK CaptureDebugOutput(EXCEPTION_POINTERS* pointers) {
   const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
   if (record->ExceptionCode == kDebugPrintException &&
       record->NumberParameters >= 2) {
-    const char* text = reinterpret_cast<const char*>(record->ExceptionInformation[1]);
+    const char* text =
+        reinterpret_cast<const char*>(record->ExceptionInformation[1]);
     Note("debug=" + std::string(text ? text : ""));
   }
   return EXCEPTION_CONTINUE_SEARCH;
@@ -185,8 +186,8 @@ int wmain(int argc, wchar_t** argv) {
         mode == L"heap_corruption" ? kHeapCorruption : kSomeOtherException, 0,
         0, nullptr);
   } else if (mode == L"set_filter") {
-    const void* previous =
-        reinterpret_cast<const void*>(::SetUnhandledExceptionFilter(OtherFilter));
+    const void* previous = reinterpret_cast<const void*>(
+        ::SetUnhandledExceptionFilter(OtherFilter));
     Note(std::string("set_filter_returned=") +
          (previous ? "non-null" : "null"));
     int* volatile nowhere = nullptr;

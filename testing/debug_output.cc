@@ -57,7 +57,8 @@ DebuggedRun RunCollectingDebugOutput(const std::wstring& command_line,
       case EXCEPTION_DEBUG_EVENT:
         // Breakpoints are ours to swallow; everything else goes back to the
         // process as it would without a debugger.
-        if (event.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT)
+        if (event.u.Exception.ExceptionRecord.ExceptionCode !=
+            EXCEPTION_BREAKPOINT)
           status = DBG_EXCEPTION_NOT_HANDLED;
         break;
       case CREATE_PROCESS_DEBUG_EVENT: {

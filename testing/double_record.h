@@ -14,8 +14,8 @@ namespace double_record {
 inline std::string ToUtf8(const std::wstring& text) {
   if (text.empty()) return std::string();
   const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(),
-                                         static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
+                                         static_cast<int>(text.size()), nullptr,
+                                         0, nullptr, nullptr);
   std::string out(size, '\0');
   ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
                         out.data(), size, nullptr, nullptr);

@@ -39,8 +39,8 @@ bool CaptureLine(logging::LogSeverity, const char* file, int,
   const std::string path = file;
   std::string message = str.substr(message_start);
   while (!message.empty() && message.back() == '\n') message.pop_back();
-  g_log += "log=" + path.substr(path.find_last_of("/\\") + 1) + ": " +
-           message + "\n";
+  g_log += "log=" + path.substr(path.find_last_of("/\\") + 1) + ": " + message +
+           "\n";
   return true;
 }
 
@@ -74,8 +74,7 @@ int Config(const wchar_t* out) {
   text += "interface_id=" + GuidText(first.interface_id) + "\n";
   text += std::string("oversea=") + (first.oversea ? "1" : "0") + "\n";
   text += std::string("same_record=") +
-          (&first == &second && &clsid == &clsid_again &&
-                   &clsid == &first.clsid
+          (&first == &second && &clsid == &clsid_again && &clsid == &first.clsid
                ? "1"
                : "0") +
           "\n";

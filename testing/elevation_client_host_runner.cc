@@ -55,11 +55,11 @@ std::map<std::string, std::string> ParseRecord(const std::string& text) {
 }
 
 HostOutput RunHost(const base::FilePath& host, const std::wstring& args,
-                     const base::FilePath& dir, bool elevated) {
+                   const base::FilePath& dir, bool elevated) {
   static LONG counter = 0;
-  const base::FilePath out = dir.Append(
-      L"host_out_" + std::to_wstring(::InterlockedIncrement(&counter)) +
-      L".txt");
+  const base::FilePath out =
+      dir.Append(L"host_out_" +
+                 std::to_wstring(::InterlockedIncrement(&counter)) + L".txt");
   // The mode comes first, the output file second; args start with the mode.
   const size_t mode_end = args.find(L' ');
   const std::wstring full =
@@ -67,7 +67,8 @@ HostOutput RunHost(const base::FilePath& host, const std::wstring& args,
       out.value() + L"\"" +
       (mode_end == std::wstring::npos ? L"" : args.substr(mode_end));
   const testing_util::ProcessResult result =
-      elevated ? testing_util::RunProcess(full, dir) : RunNotElevated(full, dir);
+      elevated ? testing_util::RunProcess(full, dir)
+               : RunNotElevated(full, dir);
   HostOutput output;
   output.ran = result.started && !result.timed_out;
   output.exit_code = result.exit_code;

@@ -31,7 +31,7 @@ struct HostOutput {
 // a fresh file in dir; elevated = false starts it with the linked,
 // non-elevated token of this process.
 HostOutput RunHost(const base::FilePath& host, const std::wstring& args,
-                     const base::FilePath& dir, bool elevated);
+                   const base::FilePath& dir, bool elevated);
 
 // Parses "key=value" lines; a repeated key keeps its first value.
 std::map<std::string, std::string> ParseRecord(const std::string& text);

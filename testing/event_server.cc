@@ -18,7 +18,8 @@ namespace {
 std::string FromHex(const std::string& hex) {
   std::string bytes;
   for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-    bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    bytes.push_back(
+        static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   }
   return bytes;
 }
@@ -57,8 +58,8 @@ bool EventServer::PrepareCertificateChecks(std::string* error) {
   base::win::ScopedCertChain chain;
   if (!::CertGetCertificateChain(nullptr, cert.get(), nullptr, nullptr,
                                  &parameters, 0, nullptr, chain.receive())) {
-    *error = "CertGetCertificateChain failed: " +
-             std::to_string(::GetLastError());
+    *error =
+        "CertGetCertificateChain failed: " + std::to_string(::GetLastError());
     return false;
   }
   const DWORD status = chain.get()->TrustStatus.dwErrorStatus;
@@ -104,8 +105,9 @@ bool EventServer::Start(const Options& options) {
 
   const base::FilePath ready = dir_.path().Append(L"ready");
   const base::FilePath failed = dir_.path().Append(L"failed");
-  if (!WaitFor([&] { return base::PathExists(ready) || base::PathExists(failed); },
-               30000)) {
+  if (!WaitFor(
+          [&] { return base::PathExists(ready) || base::PathExists(failed); },
+          30000)) {
     error_ = "the server did not come up";
     return false;
   }

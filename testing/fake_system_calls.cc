@@ -5,9 +5,9 @@
 #include <string.h>
 #include <wchar.h>
 
+#include <winioctl.h>
 #include <iterator>
 #include <mutex>
-#include <winioctl.h>
 
 #include "gtest/gtest.h"
 
@@ -40,8 +40,7 @@ bool IsFakeHandle(HANDLE h) {
   return InRange(h, kPermanentHandleBase) || InRange(h, kDriveHandleBase);
 }
 
-ULONG WINAPI FakeGetAdaptersAddresses(ULONG family, ULONG flags,
-                                      PVOID reserved,
+ULONG WINAPI FakeGetAdaptersAddresses(ULONG family, ULONG flags, PVOID reserved,
                                       PIP_ADAPTER_ADDRESSES addresses,
                                       PULONG size) {
   std::lock_guard<std::recursive_mutex> hold(g_fake_lock);
@@ -88,9 +87,8 @@ ULONG WINAPI FakeGetAdaptersAddresses(ULONG family, ULONG flags,
 }
 
 HANDLE WINAPI FakeCreateFileA(LPCSTR name, DWORD access, DWORD share,
-                              LPSECURITY_ATTRIBUTES security,
-                              DWORD disposition, DWORD flags,
-                              HANDLE template_file) {
+                              LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                              DWORD flags, HANDLE template_file) {
   std::lock_guard<std::recursive_mutex> hold(g_fake_lock);
   FakeSystem& fake = *g_fake;
   if (!fake.use_fake_permanent) {
@@ -111,9 +109,8 @@ HANDLE WINAPI FakeCreateFileA(LPCSTR name, DWORD access, DWORD share,
 }
 
 HANDLE WINAPI FakeCreateFileW(LPCWSTR name, DWORD access, DWORD share,
-                              LPSECURITY_ATTRIBUTES security,
-                              DWORD disposition, DWORD flags,
-                              HANDLE template_file) {
+                              LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                              DWORD flags, HANDLE template_file) {
   std::lock_guard<std::recursive_mutex> hold(g_fake_lock);
   FakeSystem& fake = *g_fake;
   if (!fake.use_fake_drives) {
@@ -126,8 +123,7 @@ HANDLE WINAPI FakeCreateFileW(LPCWSTR name, DWORD access, DWORD share,
   fake.drive_opens.push_back(number);
   EXPECT_EQ(0u, access);
   const auto it = fake.drives.find(number);
-  if (it == fake.drives.end() || !it->second.opens)
-    return INVALID_HANDLE_VALUE;
+  if (it == fake.drives.end() || !it->second.opens) return INVALID_HANDLE_VALUE;
   ++fake.open_fake_handles;
   return reinterpret_cast<HANDLE>(kDriveHandleBase + number);
 }
@@ -138,8 +134,8 @@ BOOL WINAPI FakeDeviceIoControl(HANDLE device, DWORD code, LPVOID in,
   std::lock_guard<std::recursive_mutex> hold(g_fake_lock);
   FakeSystem& fake = *g_fake;
   if (!IsFakeHandle(device)) {
-    return ::DeviceIoControl(device, code, in, in_size, out, out_size,
-                             returned, overlapped);
+    return ::DeviceIoControl(device, code, in, in_size, out, out_size, returned,
+                             overlapped);
   }
   if (InRange(device, kPermanentHandleBase)) {
     EXPECT_EQ(0x170002u, code);
@@ -147,8 +143,8 @@ BOOL WINAPI FakeDeviceIoControl(HANDLE device, DWORD code, LPVOID in,
     EXPECT_EQ(0x01010101u, *static_cast<DWORD*>(in));
     EXPECT_EQ(8u, out_size);
     auto it = fake.permanent.begin();
-    std::advance(it, reinterpret_cast<uintptr_t>(device) -
-                         kPermanentHandleBase);
+    std::advance(it,
+                 reinterpret_cast<uintptr_t>(device) - kPermanentHandleBase);
     const std::vector<uint8_t>& address = it->second;
     if (address.empty()) return FALSE;
     memcpy(out, address.data(),
@@ -164,8 +160,8 @@ BOOL WINAPI FakeDeviceIoControl(HANDLE device, DWORD code, LPVOID in,
   const FakeSystem::Drive& drive = fake.drives[static_cast<int>(
       reinterpret_cast<uintptr_t>(device) - kDriveHandleBase)];
   if (!drive.query_succeeds) return FALSE;
-  const size_t n = drive.answer.size() < out_size ? drive.answer.size()
-                                                  : out_size;
+  const size_t n =
+      drive.answer.size() < out_size ? drive.answer.size() : out_size;
   memcpy(out, drive.answer.data(), n);
   *returned = static_cast<DWORD>(n);
   return TRUE;

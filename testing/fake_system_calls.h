@@ -46,8 +46,7 @@ class FakeSystem {
                                          const std::string& model,
                                          const std::string& firmware);
   // Patches a 32-bit field of a descriptor (offsets are at 16, 20, 24).
-  static void SetField(std::vector<uint8_t>* answer, size_t at,
-                       uint32_t value);
+  static void SetField(std::vector<uint8_t>* answer, size_t at, uint32_t value);
   static const size_t kProductIdOffsetField = 16;
   static const size_t kProductRevisionOffsetField = 20;
   static const size_t kSerialNumberOffsetField = 24;

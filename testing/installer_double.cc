@@ -33,9 +33,8 @@ using double_record::ToUtf8;
 
 std::wstring FromUtf8(const std::string& text) {
   if (text.empty()) return std::wstring();
-  const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(),
-                                         static_cast<int>(text.size()),
-                                         nullptr, 0);
+  const int size = ::MultiByteToWideChar(
+      CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring out(size, L'\0');
   ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
                         out.data(), size);
@@ -95,8 +94,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const bool before_launch = verb == L"switch_version_before_launch";
   int exit_code = 0;
   if (before_launch) {
-    const unsigned long ms =
-        std::strtoul(ValueOf(behaviour, "before_launch_ms").c_str(), nullptr, 10);
+    const unsigned long ms = std::strtoul(
+        ValueOf(behaviour, "before_launch_ms").c_str(), nullptr, 10);
     if (ms) ::Sleep(ms > 60000 ? 60000 : static_cast<DWORD>(ms));
     exit_code = std::atoi(ValueOf(behaviour, "before_launch_exit").c_str());
     // A running program's file may be renamed, not deleted.
@@ -110,14 +109,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const std::string watch = ValueOf(behaviour, "watch." + ToUtf8(verb));
   std::string watched = "-";
   if (!watch.empty()) {
-    watched = ::GetFileAttributesW(FromUtf8(watch).c_str()) ==
-                      INVALID_FILE_ATTRIBUTES
-                  ? "0"
-                  : "1";
+    watched =
+        ::GetFileAttributesW(FromUtf8(watch).c_str()) == INVALID_FILE_ATTRIBUTES
+            ? "0"
+            : "1";
   }
-  double_record::AppendToFile(own + L".record",
-                              "cmd=" + ToUtf8(command_line) +
-                                  "\ncwd=" + ToUtf8(cwd) +
-                                  "\nwatched=" + watched + "\n\n");
+  double_record::AppendToFile(
+      own + L".record", "cmd=" + ToUtf8(command_line) + "\ncwd=" + ToUtf8(cwd) +
+                            "\nwatched=" + watched + "\n\n");
   return exit_code;
 }

@@ -1,10 +1,11 @@
 // Runs out of memory in the way its argument names, so that a test can see
 // how the process ends: "excessive" asks for far more than any allocation
-// served, "excessive_just_past" for one byte more than the largest, "fail" asks for more than the system can give; "excessive_nothrow" and
-// "fail_nothrow" ask the same through the nothrow form of new. When a second
-// argument names a file, the crash annotations and the exception's parameter
-// are written there as the exception passes, or, when a nothrow request comes
-// back null, "null" and the annotations.
+// served, "excessive_just_past" for one byte more than the largest, "fail" asks
+// for more than the system can give; "excessive_nothrow" and "fail_nothrow" ask
+// the same through the nothrow form of new. When a second argument names a
+// file, the crash annotations and the exception's parameter are written there
+// as the exception passes, or, when a nothrow request comes back null, "null"
+// and the annotations.
 #include <windows.h>
 
 #include <cstdio>

@@ -1,5 +1,5 @@
-#include "base/win/scoped_handle.h"
 #include "testing/tag_stamper.h"
+#include "base/win/scoped_handle.h"
 
 #include <windows.h>
 
@@ -20,9 +20,9 @@ std::string MakeTag(std::string_view text, const TagLayout& layout) {
 
 bool AppendTag(const base::FilePath& file, std::string_view text,
                const TagLayout& layout) {
-  const base::win::ScopedHandle handle(::CreateFileW(
-      file.value().c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING, 0,
-      nullptr));
+  const base::win::ScopedHandle handle(
+      ::CreateFileW(file.value().c_str(), FILE_APPEND_DATA, 0, nullptr,
+                    OPEN_EXISTING, 0, nullptr));
   if (!handle.is_valid()) return false;
   const std::string tag = MakeTag(text, layout);
   DWORD written = 0;
@@ -40,8 +40,7 @@ bool StampLauncherCopy(const base::FilePath& dir, std::string_view text,
                        const TagLayout& layout, base::FilePath* launcher) {
   const base::FilePath copy = dir.Append(L"stovrel_launcher.exe");
   if (launcher) *launcher = copy;
-  return CopyAndStampTag(BuiltLauncher(), copy, text,
-                         layout);
+  return CopyAndStampTag(BuiltLauncher(), copy, text, layout);
 }
 
 }  // namespace testing_util

@@ -69,12 +69,12 @@ bool ScopedEnvironment::Set(const wchar_t* name, const wchar_t* value) {
     const DWORD length = ::GetEnvironmentVariableW(
         name, buffer.data(), static_cast<DWORD>(buffer.size()));
     // An empty variable gives 0 as well, but leaves no error.
-    const bool present =
-        length < buffer.size() &&
-        (length || ::GetLastError() != ERROR_ENVVAR_NOT_FOUND);
-    saved_[name] = present ? std::optional<std::wstring>(
-                                 std::wstring(buffer.data(), length))
-                           : std::nullopt;
+    const bool present = length < buffer.size() &&
+                         (length || ::GetLastError() != ERROR_ENVVAR_NOT_FOUND);
+    saved_[name] =
+        present
+            ? std::optional<std::wstring>(std::wstring(buffer.data(), length))
+            : std::nullopt;
   }
   return ::SetEnvironmentVariableW(name, value) != 0;
 }
@@ -122,10 +122,10 @@ bool DeleteRecursively(const base::FilePath& path) {
 }
 
 bool ReadFileToString(const base::FilePath& path, std::string* contents) {
-  const base::win::ScopedHandle file(::CreateFileW(
-      path.value().c_str(), GENERIC_READ,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, 0, nullptr));
+  const base::win::ScopedHandle file(
+      ::CreateFileW(path.value().c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr));
   if (!file.is_valid()) return false;
   contents->clear();
   char buffer[65536];
@@ -136,10 +136,11 @@ bool ReadFileToString(const base::FilePath& path, std::string* contents) {
   return true;
 }
 
-bool WriteStringToFile(const base::FilePath& path, const std::string& contents) {
-  const base::win::ScopedHandle file(::CreateFileW(
-      path.value().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
-      nullptr));
+bool WriteStringToFile(const base::FilePath& path,
+                       const std::string& contents) {
+  const base::win::ScopedHandle file(::CreateFileW(path.value().c_str(),
+                                                   GENERIC_WRITE, 0, nullptr,
+                                                   CREATE_ALWAYS, 0, nullptr));
   if (!file.is_valid()) return false;
   DWORD written = 0;
   return ::WriteFile(file.get(), contents.data(),
@@ -270,10 +271,10 @@ ProcessResult Run(const std::wstring& command_line,
     startup.hStdError = error_output;
   }
   PROCESS_INFORMATION info = {};
-  if (!::CreateProcessW(nullptr, text.data(), nullptr, nullptr,
-                        error_output != nullptr, 0, nullptr,
-                        working_dir.empty() ? nullptr : working_dir.value().c_str(),
-                        &startup, &info)) {
+  if (!::CreateProcessW(
+          nullptr, text.data(), nullptr, nullptr, error_output != nullptr, 0,
+          nullptr, working_dir.empty() ? nullptr : working_dir.value().c_str(),
+          &startup, &info)) {
     result.start_error = ::GetLastError();
     return result;
   }
@@ -321,8 +322,8 @@ ScopedJob::ScopedJob() : job_(::CreateJobObjectW(nullptr, nullptr)) {
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
   if (!::SetInformationJobObject(job_.get(), JobObjectExtendedLimitInformation,
                                  &limits, sizeof(limits))) {
-    error_ = "SetInformationJobObject failed: " +
-             std::to_string(::GetLastError());
+    error_ =
+        "SetInformationJobObject failed: " + std::to_string(::GetLastError());
     job_.reset();
   }
 }
@@ -356,16 +357,16 @@ base::Process ScopedJob::Start(const std::wstring& command_line,
                                HANDLE token) {
   if (!job_.is_valid()) return base::Process();
   base::win::ScopedHandle thread;
-  base::Process process = StartProcess(command_line, working_dir, token,
-                                       CREATE_SUSPENDED, &thread);
+  base::Process process =
+      StartProcess(command_line, working_dir, token, CREATE_SUSPENDED, &thread);
   if (!process.IsValid()) {
     error_ = "cannot start " + base::WideToUTF8(command_line) + ": " +
              std::to_string(::GetLastError());
     return process;
   }
   if (!::AssignProcessToJobObject(job_.get(), process.Handle())) {
-    error_ = "AssignProcessToJobObject failed: " +
-             std::to_string(::GetLastError());
+    error_ =
+        "AssignProcessToJobObject failed: " + std::to_string(::GetLastError());
     ::TerminateProcess(process.Handle(), 1);
     return base::Process();
   }
@@ -385,14 +386,15 @@ std::vector<std::pair<DWORD, std::wstring>> ScopedJob::Processes() const {
       ids.list.NumberOfProcessIdsInList == 0) {
     return processes;
   }
-  const base::win::ScopedHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  const base::win::ScopedHandle snapshot(
+      ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   for (DWORD i = 0; i < ids.list.NumberOfProcessIdsInList; ++i) {
     const DWORD pid = static_cast<DWORD>(ids.list.ProcessIdList[i]);
     std::wstring name = L"?";
     PROCESSENTRY32W entry = {};
     entry.dwSize = sizeof(entry);
-    for (BOOL more = snapshot.is_valid() &&
-                     ::Process32FirstW(snapshot.get(), &entry);
+    for (BOOL more =
+             snapshot.is_valid() && ::Process32FirstW(snapshot.get(), &entry);
          more; more = ::Process32NextW(snapshot.get(), &entry)) {
       if (entry.th32ProcessID == pid) name = entry.szExeFile;
     }

@@ -136,7 +136,8 @@ ProcessResult RunProcessWithStandardError(const std::wstring& command_line,
 // Invalid, with GetLastError() telling why, when the start failed.
 base::Process StartProcess(const std::wstring& command_line,
                            const base::FilePath& working_dir, HANDLE token,
-                           DWORD flags, base::win::ScopedHandle* thread = nullptr);
+                           DWORD flags,
+                           base::win::ScopedHandle* thread = nullptr);
 
 // A job object of the test's own: the processes it starts, and everything
 // they start in turn, belong to it, so a test can wait for a whole process

@@ -35,8 +35,8 @@ DWORD StayAliveMs(const wchar_t* command_line) {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const wchar_t* command_line = ::GetCommandLineW();
-  AppendRecord("cmd:" + ToUtf8(command_line) + "\ncwd:" +
-               ToUtf8(double_record::CurrentDirectory()) + "\n");
+  AppendRecord("cmd:" + ToUtf8(command_line) +
+               "\ncwd:" + ToUtf8(double_record::CurrentDirectory()) + "\n");
   if (const DWORD ms = StayAliveMs(command_line)) ::Sleep(ms);
   return 0;
 }

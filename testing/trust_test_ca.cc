@@ -24,9 +24,9 @@ bool ReadFileBytes(const wchar_t* path, std::vector<BYTE>* bytes) {
   BYTE buffer[4096];
   DWORD read = 0;
   bool ok = true;
-  while ((ok = ::ReadFile(file.get(), buffer, sizeof(buffer), &read,
-                          nullptr)) &&
-         read > 0) {
+  while (
+      (ok = ::ReadFile(file.get(), buffer, sizeof(buffer), &read, nullptr)) &&
+      read > 0) {
     bytes->insert(bytes->end(), buffer, buffer + read);
   }
   return ok && !bytes->empty();
@@ -60,9 +60,8 @@ int wmain(int argc, wchar_t** argv) {
     // Deleting frees the context too.
     if (!earlier || !::CertDeleteCertificateFromStore(earlier)) break;
   }
-  if (!::CertAddCertificateContextToStore(root.get(), ca.get(),
-                                          CERT_STORE_ADD_REPLACE_EXISTING,
-                                          nullptr)) {
+  if (!::CertAddCertificateContextToStore(
+          root.get(), ca.get(), CERT_STORE_ADD_REPLACE_EXISTING, nullptr)) {
     return Fail("CertAddCertificateContextToStore");
   }
   if (!::CertControlStore(root.get(), 0, CERT_STORE_CTRL_COMMIT, nullptr))

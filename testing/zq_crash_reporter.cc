@@ -98,23 +98,26 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const base::win::ScopedHandle thread(
         ::OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, tid));
     add("thread_in_process",
-        thread.is_valid() && ::GetProcessIdOfThread(thread.get()) == pid
-            ? "1"
-            : "0");
+        thread.is_valid() && ::GetProcessIdOfThread(thread.get()) == pid ? "1"
+                                                                         : "0");
 
     EXCEPTION_POINTERS pointers = {};
     EXCEPTION_RECORD exception = {};
     CONTEXT context = {};
     if (ReadRemote(process, pointers_value, &pointers) &&
-        ReadRemote(process, reinterpret_cast<ULONG_PTR>(pointers.ExceptionRecord),
+        ReadRemote(process,
+                   reinterpret_cast<ULONG_PTR>(pointers.ExceptionRecord),
                    &exception)) {
       add("code", Hex(exception.ExceptionCode));
       add("flags", Hex(exception.ExceptionFlags));
-      add("address", Hex(reinterpret_cast<ULONG_PTR>(exception.ExceptionAddress)));
-      add("nested", Hex(reinterpret_cast<ULONG_PTR>(exception.ExceptionRecord)));
+      add("address",
+          Hex(reinterpret_cast<ULONG_PTR>(exception.ExceptionAddress)));
+      add("nested",
+          Hex(reinterpret_cast<ULONG_PTR>(exception.ExceptionRecord)));
       add("parameters", std::to_string(exception.NumberParameters));
       for (DWORD i = 0; i < exception.NumberParameters && i < 4; ++i)
-        add("parameter" + std::to_string(i), Hex(exception.ExceptionInformation[i]));
+        add("parameter" + std::to_string(i),
+            Hex(exception.ExceptionInformation[i]));
       if (exception.ExceptionCode == 0xC000000D &&
           exception.NumberParameters == 4) {
         // Each of the first three parameters points at a pointer to a text.
@@ -123,8 +126,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
           std::string text = "<unreadable>";
           if (ReadRemote(process, exception.ExceptionInformation[i],
                          &text_address)) {
-            text = text_address ? base::WideToUTF8(ReadRemoteText(process, text_address))
-                                : "<null>";
+            text = text_address
+                       ? base::WideToUTF8(ReadRemoteText(process, text_address))
+                       : "<null>";
           }
           add("text" + std::to_string(i), text);
         }

@@ -117,9 +117,9 @@ TEST_P(CrashKindTest, ReporterReadsTheCrashThroughInheritedHandles) {
   const CrashCase& c = GetParam();
   CrashFolder folder;
   folder.PlaceReporter(folder.TrayDir());
-  const auto result = folder.Run(
-      c.mode, {"install|4321|ZQ App", "info|2.3.4|dev|user",
-               "dir|" + folder.TrayDirArg()});
+  const auto result =
+      folder.Run(c.mode, {"install|4321|ZQ App", "info|2.3.4|dev|user",
+                          "dir|" + folder.TrayDirArg()});
   ASSERT_TRUE(result.started);
   EXPECT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_code, c.exit_code) << std::hex << result.exit_code;
@@ -152,7 +152,8 @@ TEST_P(CrashKindTest, ReporterReadsTheCrashThroughInheritedHandles) {
     EXPECT_EQ(debug, "[zq_crash] no get_crash_info_func");
   } else {
     EXPECT_EQ(debug.rfind("[zq_crash] code `0x0` of get_crash_info_func != "
-                          "code `" + std::string(c.code) + "` of this crash ",
+                          "code `" +
+                              std::string(c.code) + "` of this crash ",
                           0),
               0u)
         << debug;
@@ -183,7 +184,8 @@ TEST(CrashRecordTest, InvalidParameterTextsTakeTwoReads) {
     const char* texts[3];
     const char* line;
   } cases[] = {
-      {"invalid_parameter_hook", {"buffer != nullptr", "strcpy_s", "string.c"},
+      {"invalid_parameter_hook",
+       {"buffer != nullptr", "strcpy_s", "string.c"},
        "0x2a"},
       {"invalid_parameter_hook_null", {"<null>", "<null>", "<null>"}, "0x7"},
   };
@@ -191,8 +193,8 @@ TEST(CrashRecordTest, InvalidParameterTextsTakeTwoReads) {
     SCOPED_TRACE(c.mode);
     CrashFolder folder;
     folder.PlaceReporter(folder.TrayDir());
-    const auto result = folder.Run(
-        c.mode, {"install|1|a", "dir|" + folder.TrayDirArg()});
+    const auto result =
+        folder.Run(c.mode, {"install|1|a", "dir|" + folder.TrayDirArg()});
     EXPECT_EQ(result.exit_code, kCrashExit);
     const auto report = ReportIn(folder.TrayDir());
     ASSERT_EQ(report.count("text0"), 1u);
@@ -258,8 +260,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "other_exception", true, 0,
                         "continued_by_later_handler"},
         // Without installation nothing of ours runs.
-        NotReportedCase{"NotInstalled", "access_violation", false,
-                        0xC0000005, nullptr},
+        NotReportedCase{"NotInstalled", "access_violation", false, 0xC0000005,
+                        nullptr},
         // msvcrt.dll offers no registration for an invalid-parameter
         // handler (MinGW's _set_invalid_parameter_handler only keeps the
         // pointer), so a real invalid argument is not reported: the call
@@ -291,7 +293,8 @@ struct EnvironmentCase {
 
 void PrintTo(const EnvironmentCase& c, std::ostream* os) { *os << c.name; }
 
-class CrashEnvironmentTest : public ::testing::TestWithParam<EnvironmentCase> {};
+class CrashEnvironmentTest : public ::testing::TestWithParam<EnvironmentCase> {
+};
 
 TEST_P(CrashEnvironmentTest, FiveVariablesNeverMissing) {
   const EnvironmentCase& c = GetParam();
@@ -320,10 +323,10 @@ INSTANTIATE_TEST_SUITE_P(
                          {"crash_report_app_version", ""},
                          {"crash_report_device_id", ""},
                          {"crash_report_user_id", ""}}},
-        EnvironmentCase{"NegativeIdNullName",
-                        {"install|-1|~"},
-                        {{"crash_report_app_id", "-1"},
-                         {"crash_report_app_name", ""}}},
+        EnvironmentCase{
+            "NegativeIdNullName",
+            {"install|-1|~"},
+            {{"crash_report_app_id", "-1"}, {"crash_report_app_name", ""}}},
         // A later call with nulls keeps what the first one set.
         EnvironmentCase{"LaterNullsKeep",
                         {"install|2|n", "info|2.3.4|dev|usr", "info|~|dev2|~"},
@@ -362,11 +365,10 @@ TEST(CrashReporterLocationTest, DirIsUsedAsGivenWithoutAddingSeparator) {
   CrashFolder folder;
   folder.PlaceReporter(folder.TrayDir());
   // "tray" without its backslash names "trayzq_crash_reporter.exe".
-  const std::string no_separator =
-      base::WideToUTF8(folder.TrayDir().value());
+  const std::string no_separator = base::WideToUTF8(folder.TrayDir().value());
   const ULONGLONG start = ::GetTickCount64();
-  const auto result = folder.Run(
-      "access_violation", {"install|1|a", "dir|" + no_separator});
+  const auto result =
+      folder.Run("access_violation", {"install|1|a", "dir|" + no_separator});
   EXPECT_EQ(result.exit_code, kCrashExit);
   EXPECT_TRUE(ReportIn(folder.TrayDir()).empty());
   // A reporter that cannot be started is not waited for.
@@ -394,8 +396,9 @@ TEST(CrashReporterLocationTest, MissingReporterEndsAtOnce) {
         c.mode, {"install|1|a", "dir|" + folder.TrayDirArg() + c.dir});
     EXPECT_EQ(result.exit_code, c.exit_code) << std::hex << result.exit_code;
     EXPECT_LT(::GetTickCount64() - start, 20000u);
-    EXPECT_EQ(NoteValue(ReadLines(folder.Notes()), "debug").rfind("[zq_crash] ", 0),
-              0u);
+    EXPECT_EQ(
+        NoteValue(ReadLines(folder.Notes()), "debug").rfind("[zq_crash] ", 0),
+        0u);
   }
 }
 

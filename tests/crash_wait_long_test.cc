@@ -25,8 +25,9 @@ TEST(CrashHandOffLongTest, ReporterThatNeverSignalsCostsTheFullWait) {
       {}, &launcher));
   const base::FilePath tray = temp.path().Append(L"tray");
   ASSERT_TRUE(testing_util::CreateDirectories(tray));
-  ASSERT_TRUE(testing_util::CopyFileTo(BinDir().Append(L"zq_crash_reporter.exe"),
-                                       tray.Append(L"zq_crash_reporter.exe")));
+  ASSERT_TRUE(
+      testing_util::CopyFileTo(BinDir().Append(L"zq_crash_reporter.exe"),
+                               tray.Append(L"zq_crash_reporter.exe")));
   // It records the crash and exits at once, without signalling.
   ASSERT_TRUE(testing_util::WriteStringToFile(
       tray.Append(L"zq_crash_reporter_mode.txt"), "no_signal"));

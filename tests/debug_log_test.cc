@@ -12,7 +12,8 @@ namespace {
 
 TEST(DebugLogTest, EachLineIsOneCallWithItsBytesUnchanged) {
   const auto run = testing_util::RunCollectingDebugOutput(
-      L"\"" + testing_util::BinDir().Append(L"debug_log_child.exe").value() + L"\"");
+      L"\"" + testing_util::BinDir().Append(L"debug_log_child.exe").value() +
+      L"\"");
   ASSERT_TRUE(run.started);
   EXPECT_EQ(run.exit_code, 0u);
   // Wine's loader may add lines of its own; ours come in order.

@@ -23,9 +23,9 @@ void DumpCourierTest::SetUp() {
   // Without a console: Wine would give it a console host of its own, which
   // may miss the end of a target ended at once, and would then hold the
   // test's output open.
-  ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr,
-                               FALSE, DETACHED_PROCESS, nullptr, nullptr,
-                               &startup, &target_));
+  ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE,
+                               DETACHED_PROCESS, nullptr, nullptr, &startup,
+                               &target_));
   target_process_.reset(target_.hProcess);
   target_thread_.reset(target_.hThread);
 }
@@ -37,7 +37,8 @@ void DumpCourierTest::TearDown() {
   }
 }
 
-std::wstring DumpCourierTest::Arguments(const std::vector<Change>& changes) const {
+std::wstring DumpCourierTest::Arguments(
+    const std::vector<Change>& changes) const {
   const std::vector<std::pair<std::wstring, std::wstring>> valid = {
       {L"appid", L"--appid=42"},
       {L"deviceid", L"--deviceid=dev-1"},
@@ -60,7 +61,8 @@ std::wstring DumpCourierTest::Arguments(const std::vector<Change>& changes) cons
   return arguments;
 }
 
-CourierRun DumpCourierTest::Run(const std::wstring& arguments, DWORD timeout_ms) {
+CourierRun DumpCourierTest::Run(const std::wstring& arguments,
+                                DWORD timeout_ms) {
   CourierRun result;
   result.arguments = base::WideToUTF8(arguments);
   result.run = testing_util::RunCollectingDebugOutput(

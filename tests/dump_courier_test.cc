@@ -36,7 +36,8 @@ std::wstring TempFileStem(const std::vector<std::wstring>& files) {
 std::vector<unsigned char> FromHex(const std::string& hex) {
   std::vector<unsigned char> bytes;
   for (size_t i = 0; i + 1 < hex.size(); i += 2)
-    bytes.push_back(static_cast<unsigned char>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    bytes.push_back(
+        static_cast<unsigned char>(std::stoul(hex.substr(i, 2), nullptr, 16)));
   return bytes;
 }
 
@@ -192,9 +193,10 @@ TEST_F(DumpCourierTest, NumbersMayCarryOnePlusSign) {
   const std::vector<std::string> calls = RecordLines();
   ASSERT_GE(calls.size(), 2u);
   EXPECT_EQ(calls[1], "CreateVelquinGlobalEnvBuilder app_id=42");
-  EXPECT_NE(std::find(calls.begin(), calls.end(),
-                      "request.thread_id " + std::to_string(target_.dwThreadId)),
-            calls.end());
+  EXPECT_NE(
+      std::find(calls.begin(), calls.end(),
+                "request.thread_id " + std::to_string(target_.dwThreadId)),
+      calls.end());
 }
 
 TEST_F(DumpCourierTest, HighBitsOfThePidAreDropped) {
@@ -235,9 +237,11 @@ TEST_F(DumpCourierTest, LibraryThatCannotBeSetUpStillExitsZero) {
     const char* line;
     std::vector<std::string> calls;
   } cases[] = {
-      {L"wrapper", "[dump_uploader] create velquin failed",
+      {L"wrapper",
+       "[dump_uploader] create velquin failed",
        {"CreateVelquinWrapper failed"}},
-      {L"global_env", "[dump_uploader] create global env failed",
+      {L"global_env",
+       "[dump_uploader] create global env failed",
        {"CreateVelquinWrapper", "CreateVelquinGlobalEnvBuilder failed",
         "DestroyVelquinWrapper"}},
       // The wrapper already holds the global environment and goes anyway.
@@ -267,11 +271,15 @@ TEST_F(DumpCourierTest, CallbackResultDecidesTheUploadLine) {
     const char* result_line;
     const char* upload_line;
   } cases[] = {
-      {L"thread", L"0", "[dump_uploader]result 0", "[dump_uploader]upload dump 0"},
-      {L"thread", L"2", "[dump_uploader]result 2", "[dump_uploader]upload dump 1"},
+      {L"thread", L"0", "[dump_uploader]result 0",
+       "[dump_uploader]upload dump 0"},
+      {L"thread", L"2", "[dump_uploader]result 2",
+       "[dump_uploader]upload dump 1"},
       // Before UploadJankFile returns: the wait must still end at once.
-      {L"sync", L"1", "[dump_uploader]result 1", "[dump_uploader]upload dump 1"},
-      {L"sync", L"255", "[dump_uploader]result 255", "[dump_uploader]upload dump 1"},
+      {L"sync", L"1", "[dump_uploader]result 1",
+       "[dump_uploader]upload dump 1"},
+      {L"sync", L"255", "[dump_uploader]result 255",
+       "[dump_uploader]upload dump 1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(base::WideToUTF8(std::wstring(c.mode) + L" " + c.result));
@@ -288,11 +296,12 @@ TEST_F(DumpCourierTest, CallbackResultDecidesTheUploadLine) {
     EXPECT_EQ(courier.lines[6], c.upload_line);
     if (std::wstring(c.mode) == L"sync") {
       const std::vector<std::string> calls = RecordLines();
-      const auto callback = std::find_if(calls.begin(), calls.end(), [](const std::string& l) {
-        return l.rfind("Callback ", 0) == 0;
-      });
+      const auto callback = std::find_if(
+          calls.begin(), calls.end(),
+          [](const std::string& l) { return l.rfind("Callback ", 0) == 0; });
       ASSERT_NE(callback, calls.end());
-      EXPECT_EQ(*callback, "Callback result=" + base::WideToUTF8(c.result) + " thread=same");
+      EXPECT_EQ(*callback, "Callback result=" + base::WideToUTF8(c.result) +
+                               " thread=same");
       EXPECT_EQ(*(callback + 1), "UploadJankFile returns");
     }
   }
@@ -338,10 +347,12 @@ TEST_F(DumpCourierTest, TargetThatCannotBeDumpedEndsTheRun) {
     DWORD pid;
     std::vector<std::string> lines;  // after the command-line line
   } cases[] = {
-      {"refuses access", info.dwProcessId,
+      {"refuses access",
+       info.dwProcessId,
        {"[dump_uploader]create failed err=5",
         "[dump_uploader]create dump failed"}},
-      {"ended", target_.dwProcessId,
+      {"ended",
+       target_.dwProcessId,
        {"[dump_uploader]dump create 0", "[dump_uploader]create dump failed"}},
   };
   for (const auto& c : cases) {
@@ -351,7 +362,8 @@ TEST_F(DumpCourierTest, TargetThatCannotBeDumpedEndsTheRun) {
     const std::wstring pid = L"--pid=" + std::to_wstring(c.pid);
     const CourierRun courier = Run(Arguments({{L"pid", pid.c_str()}}));
     EXPECT_EQ(courier.run.exit_code, kFailed);
-    std::vector<std::string> expected = {"[dump_uploader] " + courier.arguments};
+    std::vector<std::string> expected = {"[dump_uploader] " +
+                                         courier.arguments};
     expected.insert(expected.end(), c.lines.begin(), c.lines.end());
     EXPECT_EQ(courier.lines, expected);
     // The empty temporary file and the dump file, whatever it got.

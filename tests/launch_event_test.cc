@@ -58,31 +58,33 @@ class LaunchEventTest : public ::testing::Test {
   void NewInstall(const char* tag) {
     install_ = temp_.path().Append(std::to_wstring(++installs_));
     ASSERT_TRUE(CreateDirectories(install_));
-    const base::FilePath built = BinDir().Append(L"stovrel_launcher_loopback.exe");
+    const base::FilePath built =
+        BinDir().Append(L"stovrel_launcher_loopback.exe");
     if (tag) {
       ASSERT_TRUE(testing_util::CopyAndStampTag(built, Launcher(), tag));
     } else {
       ASSERT_TRUE(CopyFileTo(built, Launcher()));
     }
-    app_ = L"event_app_" +
-           base::UTF8ToWide(
-               ::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-           L"_" + std::to_wstring(installs_);
+    app_ =
+        L"event_app_" +
+        base::UTF8ToWide(
+            ::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+        L"_" + std::to_wstring(installs_);
   }
 
   base::FilePath Launcher() const {
     return install_.Append(L"stovrel_launcher.exe");
   }
   void WriteConfig() {
-    ASSERT_TRUE(WriteStringToFile(
-        install_.Append(L"launcher_config.json"),
-        "{\"app_name\": \"" + base::WideToUTF8(app_) +
-            "\", \"cur_path\": \"1.2.0\"}"));
+    ASSERT_TRUE(WriteStringToFile(install_.Append(L"launcher_config.json"),
+                                  "{\"app_name\": \"" + base::WideToUTF8(app_) +
+                                      "\", \"cur_path\": \"1.2.0\"}"));
   }
   void InstallApp(bool tray) {
-    const base::FilePath dir =
-        tray ? install_.Append(L"1.2.0").Append(L"tray") : install_.Append(L"1.2.0");
-    const base::FilePath exe = dir.Append(app_ + (tray ? L"_tray.exe" : L".exe"));
+    const base::FilePath dir = tray ? install_.Append(L"1.2.0").Append(L"tray")
+                                    : install_.Append(L"1.2.0");
+    const base::FilePath exe =
+        dir.Append(app_ + (tray ? L"_tray.exe" : L".exe"));
     ASSERT_TRUE(CreateDirectories(dir));
     ASSERT_TRUE(CopyFileTo(BinDir().Append(L"testapp.exe"), exe));
   }
@@ -140,17 +142,36 @@ TEST_F(LaunchEventTest, EachStartReportsItsOutcomeOnce) {
     int64_t header_app_id;
   };
   const Case cases[] = {
-      {"ordinary start", nullptr, {L"--x"}, true, false,
-       UntaggedParams("1.2.0", "[]", 0, 1, 1, "[]"), 430651},
-      {"auto-run start", nullptr, {L"--start_type=autorun"}, false, true,
-       UntaggedParams("1.2.0", "[]", 1, 1, 1, "[]"), 430651},
+      {"ordinary start",
+       nullptr,
+       {L"--x"},
+       true,
+       false,
+       UntaggedParams("1.2.0", "[]", 0, 1, 1, "[]"),
+       430651},
+      {"auto-run start",
+       nullptr,
+       {L"--start_type=autorun"},
+       false,
+       true,
+       UntaggedParams("1.2.0", "[]", 1, 1, 1, "[]"),
+       430651},
       // ERROR_DIRECTORY: the tray folder, the start's working folder, is
       // missing too.
-      {"tray missing", nullptr, {L"--start_type=auto_run"}, true, false,
-       UntaggedParams("1.2.0", "[2003,2002]", 1, 1, 0, "[267]"), 430651},
+      {"tray missing",
+       nullptr,
+       {L"--start_type=auto_run"},
+       true,
+       false,
+       UntaggedParams("1.2.0", "[2003,2002]", 1, 1, 0, "[267]"),
+       430651},
       // The tag's app id goes into the params; the overseas flag picks the
       // overseas event identity (both hosts are loopback here).
-      {"tagged overseas", R"({"app_id": 77, "oversea": true})", {}, true, false,
+      {"tagged overseas",
+       R"({"app_id": 77, "oversea": true})",
+       {},
+       true,
+       false,
        R"({"app_id":77,"constants_error_codes":"[]","cur_app_version":"1.2.0",)"
        R"("error_codes":"[]","h_result_codes":"[]","is_auto_run":0,)"
        R"("is_init_success":1,"is_launch_success":1,"is_update":0,)"
@@ -193,17 +214,20 @@ TEST_F(LaunchEventTest, UnreadableConfigurationReportsAfterTheDialog) {
   const DWORD pid = ::GetProcessId(process.Handle());
 
   HWND box = nullptr;
-  ASSERT_TRUE(testing_util::WaitFor([&] {
-    box = nullptr;
-    for (HWND window = ::FindWindowExW(nullptr, nullptr, L"#32770", nullptr);
-         window && !box;
-         window = ::FindWindowExW(nullptr, window, L"#32770", nullptr)) {
-      DWORD owner = 0;
-      ::GetWindowThreadProcessId(window, &owner);
-      if (owner == pid && ::IsWindowVisible(window)) box = window;
-    }
-    return box != nullptr;
-  }, 30000));
+  ASSERT_TRUE(testing_util::WaitFor(
+      [&] {
+        box = nullptr;
+        for (HWND window =
+                 ::FindWindowExW(nullptr, nullptr, L"#32770", nullptr);
+             window && !box;
+             window = ::FindWindowExW(nullptr, window, L"#32770", nullptr)) {
+          DWORD owner = 0;
+          ::GetWindowThreadProcessId(window, &owner);
+          if (owner == pid && ::IsWindowVisible(window)) box = window;
+        }
+        return box != nullptr;
+      },
+      30000));
   // The launcher's post is synchronous and the server records a request
   // before it answers it, so an event sent before the dialog would be on
   // record by the time the box shows; the dialog blocks the thread that
@@ -239,12 +263,22 @@ TEST_F(LaunchEventTest, QuoteInAConfiguredNameStartsNothing) {
     bool dialog;
   };
   const Case cases[] = {
-      {"in the application name", R"(\" --injected)", "1.0", {},
-       UntaggedParams("1.0", "[2001,2000]", 0, 1, 0, "[123]"), true},
-      {"in the application name, auto-run", R"(\" --injected)", "1.0",
+      {"in the application name",
+       R"(\" --injected)",
+       "1.0",
+       {},
+       UntaggedParams("1.0", "[2001,2000]", 0, 1, 0, "[123]"),
+       true},
+      {"in the application name, auto-run",
+       R"(\" --injected)",
+       "1.0",
        {L"--start_type=autorun"},
-       UntaggedParams("1.0", "[2003,2002]", 1, 1, 0, "[123]"), false},
-      {"in the version", "", R"(1.0\" --x)", {},
+       UntaggedParams("1.0", "[2003,2002]", 1, 1, 0, "[123]"),
+       false},
+      {"in the version",
+       "",
+       R"(1.0\" --x)",
+       {},
        UntaggedParams(R"(1.0\" --x)", "[2001,2000]", 0, 1, 0, "[123]"),
        true},
   };
@@ -252,10 +286,10 @@ TEST_F(LaunchEventTest, QuoteInAConfiguredNameStartsNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     NewInstall(nullptr);
-    ASSERT_TRUE(WriteStringToFile(
-        install_.Append(L"launcher_config.json"),
-        "{\"app_name\":\"" + base::WideToUTF8(app_) + c.app_name_tail +
-            "\",\"cur_path\":\"" + c.cur_path + "\"}"));
+    ASSERT_TRUE(WriteStringToFile(install_.Append(L"launcher_config.json"),
+                                  "{\"app_name\":\"" + base::WideToUTF8(app_) +
+                                      c.app_name_tail + "\",\"cur_path\":\"" +
+                                      c.cur_path + "\"}"));
     // What a command line cut at the quote would name.
     const base::FilePath version = install_.Append(L"1.0");
     ASSERT_TRUE(CreateDirectories(version.Append(L"tray")));
@@ -332,8 +366,7 @@ TEST_F(LaunchEventTest, ConfigurationThatCannotBeRead) {
     } else {
       std::string error;
       ASSERT_TRUE(testing_util::CreateHostSymlink(
-                      config, "/sys/class/net/lo/speed",
-                                                  &error))
+          config, "/sys/class/net/lo/speed", &error))
           << error;
     }
     const auto boxes = RunLauncher({});

@@ -25,10 +25,11 @@ std::vector<LogLine> RunLauncher(const char* tag) {
   ScopedTempDir dir;
   base::FilePath launcher = dir.path().Append(L"stovrel_launcher.exe");
   if (tag) {
-    EXPECT_TRUE(testing_util::StampLauncherCopy(dir.path(), tag, {}, &launcher));
+    EXPECT_TRUE(
+        testing_util::StampLauncherCopy(dir.path(), tag, {}, &launcher));
   } else {
-    EXPECT_TRUE(testing_util::CopyFileTo(
-        testing_util::BuiltLauncher(), launcher));
+    EXPECT_TRUE(
+        testing_util::CopyFileTo(testing_util::BuiltLauncher(), launcher));
   }
   // A complete installation, so that no error dialog waits for a user; the
   // application name is the test's own, as parallel launchers of one name
@@ -136,9 +137,10 @@ TEST(LauncherConstantsTest, CompleteTagLogsOnlyItsLength) {
   const auto lines = RunLauncher(tag);
   EXPECT_EQ(MessagesFrom(lines, "launcher_constants.cc"),
             std::vector<std::string>{});
-  EXPECT_EQ(MessagesFrom(lines, "pe_tag_helper.cc"),
-            std::vector<std::string>{"pe tag whole length is" +
-                                     std::to_string(17 + sizeof(tag) - 1 + 1 + 4)});
+  EXPECT_EQ(
+      MessagesFrom(lines, "pe_tag_helper.cc"),
+      std::vector<std::string>{"pe tag whole length is" +
+                               std::to_string(17 + sizeof(tag) - 1 + 1 + 4)});
 }
 
 }  // namespace

@@ -57,11 +57,13 @@ class UninstallKey {
 };
 
 std::string Tag(bool report_crash, int rootkey, const UninstallKey& key) {
-  return std::string("{\"report_crash\": ") + (report_crash ? "true" : "false") +
+  return std::string("{\"report_crash\": ") +
+         (report_crash ? "true" : "false") +
          ", \"crash_reporter_app_id\": 5150, "
          "\"crash_reporter_app_name\": \"stovrel_shell\", "
-         "\"reg_uninst_rootkey\": " + std::to_string(rootkey) +
-         ", \"reg_uninst_subkey\": \"" + key.JsonSubkey() + "\"}";
+         "\"reg_uninst_rootkey\": " +
+         std::to_string(rootkey) + ", \"reg_uninst_subkey\": \"" +
+         key.JsonSubkey() + "\"}";
 }
 
 struct Installation {
@@ -99,7 +101,8 @@ TEST(LauncherCrashTest, InvokeCrashReachesTheVersionsReporter) {
   ASSERT_FALSE(report.empty()) << "the reporter did not run";
   EXPECT_TRUE(std::regex_match(
       report.at("command_line"),
-      std::regex("/crash:[0-9]+:[0-9]+:[0-9A-F]{16}:[0-9A-F]{16}:[0-9A-F]{16}")))
+      std::regex(
+          "/crash:[0-9]+:[0-9]+:[0-9A-F]{16}:[0-9A-F]{16}:[0-9A-F]{16}")))
       << report.at("command_line");
   EXPECT_EQ(report.at("handle_is_process"), "1");
   EXPECT_EQ(report.at("thread_in_process"), "1");
@@ -110,7 +113,8 @@ TEST(LauncherCrashTest, InvokeCrashReachesTheVersionsReporter) {
   EXPECT_EQ(report.at("crash_report_app_version"), "2.3.4");
   // The same machine gives this process the same identifier.
   const std::string device = report.at("crash_report_device_id");
-  EXPECT_TRUE(std::regex_match(device, std::regex("([0-9a-f]{32})?"))) << device;
+  EXPECT_TRUE(std::regex_match(device, std::regex("([0-9a-f]{32})?")))
+      << device;
   EXPECT_EQ(device, data_reporter::GetDeviceIdString());
   EXPECT_EQ(report.at("crash_report_user_id"), device);
 }
@@ -118,9 +122,9 @@ TEST(LauncherCrashTest, InvokeCrashReachesTheVersionsReporter) {
 // Which folder's reporter runs, by the installed version and the root key.
 struct FolderCase {
   const char* name;
-  HKEY value_root;         // where the test stores "DisplayVersion"
-  int tag_rootkey;         // where the launcher looks
-  const wchar_t* version;  // null: no value at all
+  HKEY value_root;                 // where the test stores "DisplayVersion"
+  int tag_rootkey;                 // where the launcher looks
+  const wchar_t* version;          // null: no value at all
   const wchar_t* reporter_folder;  // below the launcher's folder
   const char* reported_version;
   DWORD type = REG_SZ;
@@ -149,7 +153,8 @@ TEST_P(LauncherCrashFolderTest, ReporterOfTheInstalledVersion) {
   // the folder above the launcher's, and beside it.
   const base::FilePath above = install.temp.path().Append(L"tray");
   install.PlaceReporter(above);
-  const base::FilePath beside = install.temp.path().Append(L"evil").Append(L"tray");
+  const base::FilePath beside =
+      install.temp.path().Append(L"evil").Append(L"tray");
   install.PlaceReporter(beside);
 
   const auto result = install.Crash();
@@ -174,8 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                    L"tray", "..\\evil"},
         // Names that path normalization turns into "..".
         FolderCase{"ThreeDots", HKEY_CURRENT_USER, 0, L"...", L"tray", "..."},
-        FolderCase{"FourDots", HKEY_CURRENT_USER, 0, L"....", L"tray",
-                   "...."},
+        FolderCase{"FourDots", HKEY_CURRENT_USER, 0, L"....", L"tray", "...."},
         FolderCase{"DotsThenBlank", HKEY_CURRENT_USER, 0, L".. ", L"tray",
                    ".. "},
         FolderCase{"BlankThenDots", HKEY_CURRENT_USER, 0, L" ..", L"tray",
@@ -184,8 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                    L"tray", "x\\..\\.."},
         FolderCase{"Drive", HKEY_CURRENT_USER, 0, L"C:", L"tray", "C:"},
         FolderCase{"ExpandsToThreeDots", HKEY_CURRENT_USER, 0,
-                   L"%STOVREL_CRASH_TEST_UP%", L"tray", "...",
-                   REG_EXPAND_SZ}),
+                   L"%STOVREL_CRASH_TEST_UP%", L"tray", "...", REG_EXPAND_SZ}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A launcher file of gigabytes (zeros between the image and the tag): the

@@ -44,9 +44,9 @@ TEST(LauncherCrashVersionTest, ExpandableVersionIsExpanded) {
       temp.path().Append(L"%STOVREL_TEST_VERSION%").Append(L"tray");
   for (const base::FilePath& tray : {expanded, unexpanded}) {
     ASSERT_TRUE(testing_util::CreateDirectories(tray));
-    ASSERT_TRUE(testing_util::CopyFileTo(
-        BinDir().Append(L"zq_crash_reporter.exe"),
-        tray.Append(L"zq_crash_reporter.exe")));
+    ASSERT_TRUE(
+        testing_util::CopyFileTo(BinDir().Append(L"zq_crash_reporter.exe"),
+                                 tray.Append(L"zq_crash_reporter.exe")));
   }
 
   const auto result = testing_util::RunProcess(

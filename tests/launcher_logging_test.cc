@@ -27,13 +27,14 @@ class LauncherLoggingTest : public ::testing::Test {
     const std::string app =
         std::string("app_") +
         ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    ASSERT_TRUE(WriteStringToFile(dir_.path().Append(L"launcher_config.json"),
-                                  "{\"app_name\": \"" + app +
-                                      "\", \"cur_path\": \"1\"}"));
+    ASSERT_TRUE(WriteStringToFile(
+        dir_.path().Append(L"launcher_config.json"),
+        "{\"app_name\": \"" + app + "\", \"cur_path\": \"1\"}"));
     ASSERT_TRUE(testing_util::CreateDirectories(dir_.path().Append(L"1")));
-    ASSERT_TRUE(CopyFileTo(BinDir().Append(L"testapp.exe"),
-                           dir_.path().Append(L"1").Append(
-                               std::wstring(app.begin(), app.end()) + L".exe")));
+    ASSERT_TRUE(CopyFileTo(
+        BinDir().Append(L"testapp.exe"),
+        dir_.path().Append(L"1").Append(std::wstring(app.begin(), app.end()) +
+                                        L".exe")));
   }
 
   DWORD Run(const std::wstring& switches,
@@ -118,10 +119,10 @@ TEST_F(LauncherLoggingTest, StandardErrorWithoutSwitchGetsOnlyErrorLines) {
   std::string log;
   ASSERT_TRUE(ReadFileToString(LogPath(), &log));
   ASSERT_TRUE(::DeleteFileW(LogPath().value().c_str()));
-  ASSERT_EQ(testing_util::RunProcessWithStandardError(program, dir_.path(),
-                                                      without)
-                .exit_code,
-            0u);
+  ASSERT_EQ(
+      testing_util::RunProcessWithStandardError(program, dir_.path(), without)
+          .exit_code,
+      0u);
   EXPECT_EQ(::GetFileAttributesW(LogPath().value().c_str()),
             INVALID_FILE_ATTRIBUTES);
 
@@ -129,7 +130,8 @@ TEST_F(LauncherLoggingTest, StandardErrorWithoutSwitchGetsOnlyErrorLines) {
   ASSERT_TRUE(ReadFileToString(with_switch, &with_text));
   ASSERT_TRUE(ReadFileToString(without, &without_text));
   std::string log_crlf;
-  for (const char c : log) log_crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  for (const char c : log)
+    log_crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   EXPECT_EQ(with_text, log_crlf);
 
   // The two runs differ in their times only: compare what follows them.

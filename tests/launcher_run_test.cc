@@ -41,10 +41,11 @@ class LauncherRunTest : public ::testing::Test {
     install_ = temp_.path().Append(std::to_wstring(++installs_));
     ASSERT_TRUE(CreateDirectories(install_));
     ASSERT_TRUE(CopyFileTo(BuiltLauncher(), Launcher()));
-    app_ = L"app_" +
-           base::UTF8ToWide(
-               ::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-           L"_" + std::to_wstring(installs_);
+    app_ =
+        L"app_" +
+        base::UTF8ToWide(
+            ::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+        L"_" + std::to_wstring(installs_);
   }
   void SetUp() override { NewInstall(); }
 
@@ -54,7 +55,8 @@ class LauncherRunTest : public ::testing::Test {
   std::string AppNameUtf8() const { return base::WideToUTF8(app_); }
 
   void WriteConfig(const std::string& json) {
-    ASSERT_TRUE(WriteStringToFile(install_.Append(L"launcher_config.json"), json));
+    ASSERT_TRUE(
+        WriteStringToFile(install_.Append(L"launcher_config.json"), json));
   }
   void WriteSimpleConfig(const std::string& extra = "") {
     WriteConfig("{\"app_name\": \"" + AppNameUtf8() +
@@ -65,7 +67,9 @@ class LauncherRunTest : public ::testing::Test {
     return install_.Append(version_dir).Append(app_ + L".exe");
   }
   base::FilePath TrayExe(const std::wstring& version_dir = L"1.2.0") const {
-    return install_.Append(version_dir).Append(L"tray").Append(app_ + L"_tray.exe");
+    return install_.Append(version_dir)
+        .Append(L"tray")
+        .Append(app_ + L"_tray.exe");
   }
   void InstallApp(const base::FilePath& exe) {
     ASSERT_TRUE(CreateDirectories(exe.DirName()));
@@ -109,7 +113,8 @@ class LauncherRunTest : public ::testing::Test {
     std::string record;
     const bool complete = testing_util::WaitFor([&] {
       return ReadFileToString(record_path, &record) &&
-             record.find("\ncwd:") != std::string::npos && record.back() == '\n';
+             record.find("\ncwd:") != std::string::npos &&
+             record.back() == '\n';
     });
     if (!complete) return false;
     const size_t cwd = record.find("\ncwd:");
@@ -137,7 +142,8 @@ class LauncherRunTest : public ::testing::Test {
 TEST_F(LauncherRunTest, OrdinaryStartPassesSwitchesAndArguments) {
   WriteSimpleConfig();
   InstallBoth();
-  EXPECT_EQ(RunLauncher({L"--Mode=fast", L"plain arg", L"/x", L"--empty="}), 0u);
+  EXPECT_EQ(RunLauncher({L"--Mode=fast", L"plain arg", L"/x", L"--empty="}),
+            0u);
 
   AppRun run;
   ASSERT_TRUE(WaitForRun(MainExe(), &run));
@@ -155,8 +161,8 @@ TEST_F(LauncherRunTest, StartTypeSelectsTheExecutable) {
     const wchar_t* start_type;
     bool tray;
   } cases[] = {
-      {L"autorun", true}, {L"auto_run", true}, {L"auto-run", true},
-      {L"AutoRun", false}, {L"auto", false}, {L"AUTO-RUN", false},
+      {L"autorun", true},  {L"auto_run", true}, {L"auto-run", true},
+      {L"AutoRun", false}, {L"auto", false},    {L"AUTO-RUN", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(base::WideToUTF8(c.start_type));
@@ -170,9 +176,8 @@ TEST_F(LauncherRunTest, StartTypeSelectsTheExecutable) {
     AppRun run;
     ASSERT_TRUE(WaitForRun(started, &run));
     ASSERT_EQ(started.value().find(L' '), std::wstring::npos);
-    EXPECT_EQ(run.raw_command_line,
-              started.value() + L" --start_type=" + c.start_type +
-                  L" --enable_log");
+    EXPECT_EQ(run.raw_command_line, started.value() + L" --start_type=" +
+                                        c.start_type + L" --enable_log");
     EXPECT_EQ(run.working_dir, started.DirName().value());
     EXPECT_FALSE(EverRan(c.tray ? MainExe() : TrayExe()));
   }
@@ -202,8 +207,7 @@ TEST_F(LauncherRunTest, MidPathPlacesTheVersionDirectory) {
     EXPECT_EQ(run.raw_command_line, std::wstring(c.quote) + install_.value() +
                                         L"\\" + c.version_dir + L"\\" + app_ +
                                         L".exe" + c.quote);
-    EXPECT_EQ(run.working_dir,
-              install_.value() + L"\\" + c.version_dir);
+    EXPECT_EQ(run.working_dir, install_.value() + L"\\" + c.version_dir);
   }
 }
 
@@ -211,7 +215,7 @@ TEST_F(LauncherRunTest, FailedStartShowsTheDialogOutsideAutoRun) {
   const struct {
     const char* name;
     bool auto_run;
-    bool present;  // a file that is not a program is there
+    bool present;           // a file that is not a program is there
     const wchar_t* dialog;  // null: none
   } cases[] = {
       {"main missing", false, false, L"Program not found!"},
@@ -229,8 +233,9 @@ TEST_F(LauncherRunTest, FailedStartShowsTheDialogOutsideAutoRun) {
       ASSERT_TRUE(WriteStringToFile(exe, "not a program"));
     }
     std::vector<SeenMessageBox> boxes;
-    EXPECT_EQ(RunLauncher({c.auto_run ? L"--start_type=autorun" : L"--x"}, &boxes),
-              0u);
+    EXPECT_EQ(
+        RunLauncher({c.auto_run ? L"--start_type=autorun" : L"--x"}, &boxes),
+        0u);
     if (c.dialog) {
       ASSERT_EQ(boxes.size(), 1u);
       EXPECT_NE(boxes[0].text.find(c.dialog), std::wstring::npos)
@@ -259,8 +264,9 @@ TEST_F(LauncherRunTest, BadConfigurationShowsItsMessageAndStartsNothing) {
     if (c.json) WriteConfig(c.json);
     InstallBoth();
     std::vector<SeenMessageBox> boxes;
-    EXPECT_EQ(RunLauncher({std::wstring(L"--start_type=") + c.start_type}, &boxes),
-              0u);
+    EXPECT_EQ(
+        RunLauncher({std::wstring(L"--start_type=") + c.start_type}, &boxes),
+        0u);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.find(c.message), std::wstring::npos)
         << base::WideToUTF8(boxes[0].text);
@@ -286,10 +292,10 @@ TEST_F(LauncherRunTest, GigabyteConfiguration) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     NewInstall();
-    const std::string head =
-        c.configuration_first ? "{\"app_name\": \"" + AppNameUtf8() +
-                                    "\", \"cur_path\": \"1.2.0\"} /*"
-                              : "";
+    const std::string head = c.configuration_first
+                                 ? "{\"app_name\": \"" + AppNameUtf8() +
+                                       "\", \"cur_path\": \"1.2.0\"} /*"
+                                 : "";
     ASSERT_TRUE(testing_util::WriteSparseFile(
         install_.Append(L"launcher_config.json"), head, kOneGiBAndOneByte,
         c.configuration_first ? "*/" : ""));
@@ -357,8 +363,8 @@ TEST_F(LauncherRunTest, SecondLauncherForTheSameApplicationStartsNothing) {
 TEST_F(LauncherRunTest, OtherApplicationNameIsNotExcluded) {
   WriteSimpleConfig();
   InstallBoth();
-  base::win::ScopedHandle held(::CreateMutexW(
-      nullptr, TRUE, (kMutexPrefix + app_ + L"_other").c_str()));
+  base::win::ScopedHandle held(
+      ::CreateMutexW(nullptr, TRUE, (kMutexPrefix + app_ + L"_other").c_str()));
   ASSERT_TRUE(held.is_valid());
   EXPECT_EQ(RunLauncher({L"--enable_log"}), 0u);
   held.reset();

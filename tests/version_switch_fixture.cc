@@ -65,7 +65,8 @@ void VersionSwitchTest::InstallApp(const std::wstring& version, bool tray) {
 
 void VersionSwitchTest::InstallInstaller() {
   ASSERT_TRUE(CreateDirectories(Installer().DirName()));
-  ASSERT_TRUE(CopyFileTo(BinDir().Append(L"installer_double.exe"), Installer()));
+  ASSERT_TRUE(
+      CopyFileTo(BinDir().Append(L"installer_double.exe"), Installer()));
 }
 
 void VersionSwitchTest::SetInstallerBehaviour(const std::string& lines) {
@@ -193,8 +194,8 @@ nlohmann::json VersionSwitchTest::OnlyEventParams() const {
   EXPECT_FALSE(body.is_discarded());
   if (body.is_discarded()) return nlohmann::json();
   EXPECT_EQ(body["events"][0]["event"], "shell_launcher_launch_complete");
-  return nlohmann::json::parse(
-      body["events"][0]["params"].get<std::string>(), nullptr, false);
+  return nlohmann::json::parse(body["events"][0]["params"].get<std::string>(),
+                               nullptr, false);
 }
 
 std::string VersionSwitchTest::Log() const {

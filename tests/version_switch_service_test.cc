@@ -47,37 +47,64 @@ TEST_F(VersionSwitchTest, NotElevatedSwitchGoesThroughTheService) {
   };
   const Case cases[] = {
       // The service runs both steps; the installer's exit code is not read.
-      {"accepted", L"", {L"--enable_log"}, false, 1, "[]", "[]", false,
+      {"accepted",
+       L"",
+       {L"--enable_log"},
+       false,
+       1,
+       "[]",
+       "[]",
+       false,
        L" --enable_log --update_launch"},
-      {"refused", L"--fail=0x80070005", {L"--enable_log"}, false, 1, "[3008]",
-       "[-2147024891]", true, L" --enable_log --update_launch"},
-      {"success without a process", L"--no_process", {L"--enable_log"}, false,
-       1, "[3008]", "[0]", true, L" --enable_log --update_launch"},
+      {"refused",
+       L"--fail=0x80070005",
+       {L"--enable_log"},
+       false,
+       1,
+       "[3008]",
+       "[-2147024891]",
+       true,
+       L" --enable_log --update_launch"},
+      {"success without a process",
+       L"--no_process",
+       {L"--enable_log"},
+       false,
+       1,
+       "[3008]",
+       "[0]",
+       true,
+       L" --enable_log --update_launch"},
       // No start with the launcher's own rights in auto-run mode: the
       // switch fails and the current version starts.
-      {"refused in auto-run", L"--fail=0x80070005",
-       {L"--enable_log", L"--start_type=autorun"}, true, 0, "[3008]",
-       "[-2147024891]", false, L" --enable_log --start_type=autorun"},
+      {"refused in auto-run",
+       L"--fail=0x80070005",
+       {L"--enable_log", L"--start_type=autorun"},
+       true,
+       0,
+       "[3008]",
+       "[-2147024891]",
+       false,
+       L" --enable_log --start_type=autorun"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const base::FilePath service_record =
-        temp_.path().Append(L"service_" + std::to_wstring(installs_ + 1) +
-                            L".txt");
+    const base::FilePath service_record = temp_.path().Append(
+        L"service_" + std::to_wstring(installs_ + 1) + L".txt");
     testing_util::RegisteredElevationService service(service_record,
                                                      c.server_args);
     ASSERT_TRUE(service.ok());
-    NewInstall(("{\"cls_id\":\"" + base::WideToUTF8(service.clsid()) + "\"}")
-                   .c_str());
+    NewInstall(
+        ("{\"cls_id\":\"" + base::WideToUTF8(service.clsid()) + "\"}").c_str());
     WriteConfig();
     InstallApp(L"1.2.0", c.tray);
     InstallApp(kNewVersion, c.tray);
     InstallInstaller();
     const base::FilePath new_exe =
         c.tray ? TrayExe(kNewVersion) : MainExe(kNewVersion);
-    SetInstallerBehaviour("before_launch_ms=1000\nbefore_launch_exit=3\n"
-                          "watch.switch_version_before_launch=" +
-                          base::WideToUTF8(RecordOf(new_exe).value()) + "\n");
+    SetInstallerBehaviour(
+        "before_launch_ms=1000\nbefore_launch_exit=3\n"
+        "watch.switch_version_before_launch=" +
+        base::WideToUTF8(RecordOf(new_exe).value()) + "\n");
 
     EXPECT_TRUE(RunLauncherNotElevated(c.args).empty());
 
@@ -101,8 +128,7 @@ TEST_F(VersionSwitchTest, NotElevatedSwitchGoesThroughTheService) {
     const std::vector<std::string> calls = ServiceCalls(service_record);
     if (c.update_success) {
       // Before and after launch, both offered to the service first.
-      EXPECT_EQ(calls,
-                (std::vector<std::string>{before_launch, after_launch}));
+      EXPECT_EQ(calls, (std::vector<std::string>{before_launch, after_launch}));
       const auto runs = WaitForInstallerRuns(2);
       ASSERT_EQ(runs.size(), 2u);
       EXPECT_EQ(runs[0].at("cmd"), before_launch);
@@ -110,7 +136,8 @@ TEST_F(VersionSwitchTest, NotElevatedSwitchGoesThroughTheService) {
       EXPECT_EQ(runs[1].at("cmd"), after_launch);
       if (c.direct_starts) {
         for (const InstallerRun& r : runs) {
-          EXPECT_EQ(r.at("cwd"), base::WideToUTF8(Installer().DirName().value()));
+          EXPECT_EQ(r.at("cwd"),
+                    base::WideToUTF8(Installer().DirName().value()));
         }
       }
       AppRun run;
@@ -158,7 +185,8 @@ void ExpectFailedSwitch(const nlohmann::json& params, const char* error_codes,
   EXPECT_EQ(params["win_error_codes"], win_error_codes);
 }
 
-std::string ServiceTag(const testing_util::RegisteredElevationService& service) {
+std::string ServiceTag(
+    const testing_util::RegisteredElevationService& service) {
   return "{\"cls_id\":\"" + base::WideToUTF8(service.clsid()) + "\"}";
 }
 
@@ -183,14 +211,14 @@ TEST_F(VersionSwitchTest, RollbackThatCannotStartAfterTheServiceRefused) {
   // is missing; ERROR_FILE_NOT_FOUND: the installer is gone.
   ExpectFailedSwitch(OnlyEventParams(), "[3008,2001,2000,3003,3008,3005]",
                      "[-2147024891,-2147024891]", "[267,2]");
-  const std::string before_launch = InstallerCall(
-      Installer(), "--launcher_api=switch_version_before_launch");
-  EXPECT_EQ(ServiceCalls(record),
-            (std::vector<std::string>{
-                before_launch,
-                InstallerCall(Installer(),
-                              "--launcher_api=switch_version_rollback "
-                              "--old_version=1.2.0")}));
+  const std::string before_launch =
+      InstallerCall(Installer(), "--launcher_api=switch_version_before_launch");
+  EXPECT_EQ(
+      ServiceCalls(record),
+      (std::vector<std::string>{
+          before_launch, InstallerCall(Installer(),
+                                       "--launcher_api=switch_version_rollback "
+                                       "--old_version=1.2.0")}));
   // Only the before-launch run took place.
   const auto runs = WaitForInstallerRuns(1);
   ASSERT_EQ(runs.size(), 1u);

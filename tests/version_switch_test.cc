@@ -54,7 +54,9 @@ struct RunMode {
 };
 const RunMode kRunModes[] = {
     {"ordinary", {L"--enable_log"}, false, L" --enable_log"},
-    {"auto-run", {L"--enable_log", L"--start_type=autorun"}, true,
+    {"auto-run",
+     {L"--enable_log", L"--start_type=autorun"},
+     true,
      L" --enable_log --start_type=autorun"},
 };
 
@@ -69,7 +71,8 @@ TEST_F(VersionSwitchTest, MissingInstallerStartsTheCurrentVersion) {
 
     EXPECT_TRUE(RunLauncher(c.args).empty());
 
-    const base::FilePath current = c.tray ? TrayExe(L"1.2.0") : MainExe(L"1.2.0");
+    const base::FilePath current =
+        c.tray ? TrayExe(L"1.2.0") : MainExe(L"1.2.0");
     AppRun run;
     ASSERT_TRUE(WaitForAppRun(current, &run));
     // No "--update_launch"; the program stands bare, its path holding no
@@ -77,7 +80,8 @@ TEST_F(VersionSwitchTest, MissingInstallerStartsTheCurrentVersion) {
     ASSERT_EQ(current.value().find(L' '), std::wstring::npos);
     EXPECT_EQ(run.raw_command_line, current.value() + c.child_args);
     EXPECT_FALSE(EverRan(c.tray ? TrayExe(kNewVersion) : MainExe(kNewVersion)));
-    ExpectEvent(OnlyEventParams(), {c.tray ? 1 : 0, 1, 0, "[3000]", "[]", "[]"});
+    ExpectEvent(OnlyEventParams(),
+                {c.tray ? 1 : 0, 1, 0, "[3000]", "[]", "[]"});
     EXPECT_NE(Log().find("Installer not exist!"), std::string::npos) << Log();
   }
 }
@@ -96,11 +100,20 @@ TEST_F(VersionSwitchTest, SwitchRunsTheInstallerAroundTheNewVersion) {
     const wchar_t* child_args;  // behind the new version's program
   };
   const Case cases[] = {
-      {"ordinary", {L"--enable_log", L"plain arg", L"--mode=x y"}, false, 0,
+      {"ordinary",
+       {L"--enable_log", L"plain arg", L"--mode=x y"},
+       false,
+       0,
        L" --enable_log --mode=\"x y\" --update_launch \"plain arg\""},
-      {"auto-run", {L"--start_type=autorun", L"--enable_log"}, true, 0,
+      {"auto-run",
+       {L"--start_type=autorun", L"--enable_log"},
+       true,
+       0,
        L" --start_type=autorun --enable_log --update_launch"},
-      {"installer reports failure", {L"--enable_log"}, false, 5,
+      {"installer reports failure",
+       {L"--enable_log"},
+       false,
+       5,
        L" --enable_log --update_launch"},
   };
   for (const Case& c : cases) {
@@ -114,13 +127,12 @@ TEST_F(VersionSwitchTest, SwitchRunsTheInstallerAroundTheNewVersion) {
         c.tray ? TrayExe(kNewVersion) : MainExe(kNewVersion);
     // Written bare on the new version's command line below.
     ASSERT_EQ(new_exe.value().find(L' '), std::wstring::npos);
-    SetInstallerBehaviour(
-        "before_launch_ms=1500\nbefore_launch_exit=" +
-        std::to_string(c.installer_exit) +
-        "\nwatch.switch_version_before_launch=" +
-        base::WideToUTF8(RecordOf(new_exe).value()) +
-        "\nwatch.switch_version_after_launch=" +
-        base::WideToUTF8(NextRequestFile().value()) + "\n");
+    SetInstallerBehaviour("before_launch_ms=1500\nbefore_launch_exit=" +
+                          std::to_string(c.installer_exit) +
+                          "\nwatch.switch_version_before_launch=" +
+                          base::WideToUTF8(RecordOf(new_exe).value()) +
+                          "\nwatch.switch_version_after_launch=" +
+                          base::WideToUTF8(NextRequestFile().value()) + "\n");
 
     EXPECT_TRUE(RunLauncher(c.args).empty());
 
@@ -136,7 +148,8 @@ TEST_F(VersionSwitchTest, SwitchRunsTheInstallerAroundTheNewVersion) {
     EXPECT_EQ(runs[0].at("watched"), "0") << "new version started too early";
     EXPECT_EQ(runs[1].at("cmd"),
               installer + " --launcher_api=switch_version_after_launch");
-    EXPECT_EQ(runs[1].at("watched"), "1") << "after-launch run before the event";
+    EXPECT_EQ(runs[1].at("watched"), "1")
+        << "after-launch run before the event";
     for (const InstallerRun& r : runs) EXPECT_EQ(r.at("cwd"), launcher_cwd);
 
     // The launcher's own switches come first, then the new one, then the
@@ -169,17 +182,30 @@ TEST_F(VersionSwitchTest, NewVersionThatFailsIsRolledBack) {
     const wchar_t* child_args;
   };
   const Case cases[] = {
-      {"ordinary", L"1.2.0", {}, false, "[2001,2000,3003]",
-       " --launcher_api=switch_version_rollback --old_version=1.2.0", L"",
+      {"ordinary",
+       L"1.2.0",
+       {},
+       false,
+       "[2001,2000,3003]",
+       " --launcher_api=switch_version_rollback --old_version=1.2.0",
+       L"",
        L""},
-      {"auto-run", L"1.2.0", {L"--start_type=auto-run"}, true,
+      {"auto-run",
+       L"1.2.0",
+       {L"--start_type=auto-run"},
+       true,
        "[2003,2002,3003]",
-       " --launcher_api=switch_version_rollback --old_version=1.2.0", L"",
+       " --launcher_api=switch_version_rollback --old_version=1.2.0",
+       L"",
        L" --start_type=auto-run"},
-      {"blank in the current version", L"1.2 beta", {}, false,
+      {"blank in the current version",
+       L"1.2 beta",
+       {},
+       false,
        "[2001,2000,3003]",
        " --launcher_api=switch_version_rollback --old_version=\"1.2 beta\"",
-       L"\"", L""},
+       L"\"",
+       L""},
   };
   ASSERT_EQ(temp_.path().value().find(L' '), std::wstring::npos);
   for (const Case& c : cases) {
@@ -189,8 +215,7 @@ TEST_F(VersionSwitchTest, NewVersionThatFailsIsRolledBack) {
     InstallApp(c.cur_version, c.tray);
     InstallInstaller();
     SetInstallerBehaviour("watch.switch_version_rollback=" +
-                          base::WideToUTF8(NextRequestFile().value()) +
-                          "\n");
+                          base::WideToUTF8(NextRequestFile().value()) + "\n");
 
     // A dialog would be for the new version: the current one starts.
     EXPECT_TRUE(RunLauncher(c.args).empty());
@@ -223,7 +248,8 @@ TEST_F(VersionSwitchTest, NewVersionThatFailsIsRolledBack) {
 // resolves against the launcher's working folder, as the check that the
 // installer exists does, and never against the launcher's own folder, where
 // another installer stands here.
-TEST_F(VersionSwitchTest, RelativeInstallerPathResolvesAgainstTheWorkingFolder) {
+TEST_F(VersionSwitchTest,
+       RelativeInstallerPathResolvesAgainstTheWorkingFolder) {
   // The launcher runs in temp_, the installation is a folder in it.
   const std::wstring relative =
       install_.BaseName().value() + L"\\installer dir\\setup.exe";
@@ -275,15 +301,16 @@ TEST_F(VersionSwitchTest, InstallerThatCannotStartFallsBack) {
     EXPECT_TRUE(RunLauncher(c.args).empty());
 
     AppRun run;
-    ASSERT_TRUE(WaitForAppRun(c.tray ? TrayExe(L"1.2.0") : MainExe(L"1.2.0"),
-                              &run));
+    ASSERT_TRUE(
+        WaitForAppRun(c.tray ? TrayExe(L"1.2.0") : MainExe(L"1.2.0"), &run));
     EXPECT_FALSE(EverRan(c.tray ? TrayExe(kNewVersion) : MainExe(kNewVersion)));
 
     // Wine answers a folder named as the program with ERROR_INVALID_HANDLE
     // (6); the elevated run reports it as an HRESULT. In auto-run mode no
     // direct start follows.
     if (c.tray) {
-      ExpectEvent(OnlyEventParams(), {1, 1, 0, "[3008]", "[]", "[-2147024890]"});
+      ExpectEvent(OnlyEventParams(),
+                  {1, 1, 0, "[3008]", "[]", "[-2147024890]"});
     } else {
       ExpectEvent(OnlyEventParams(),
                   {0, 1, 0, "[3008,3002]", "[6]", "[-2147024890]"});
@@ -301,8 +328,8 @@ TEST_F(VersionSwitchTest, NeitherVersionStarts) {
   WriteConfig();
   for (const wchar_t* version : {L"1.2.0", kNewVersion}) {
     ASSERT_TRUE(testing_util::CreateDirectories(MainExe(version).DirName()));
-    ASSERT_TRUE(testing_util::WriteStringToFile(MainExe(version),
-                                                "not a program"));
+    ASSERT_TRUE(
+        testing_util::WriteStringToFile(MainExe(version), "not a program"));
   }
   InstallInstaller();
 
@@ -315,8 +342,9 @@ TEST_F(VersionSwitchTest, NeitherVersionStarts) {
   const auto runs = WaitForInstallerRuns(2);
   ASSERT_EQ(runs.size(), 2u);
   const std::string installer = base::WideToUTF8(Installer().value());
-  EXPECT_EQ(runs[0].at("cmd"),
-            "\"" + installer + "\" --launcher_api=switch_version_before_launch");
+  EXPECT_EQ(
+      runs[0].at("cmd"),
+      "\"" + installer + "\" --launcher_api=switch_version_before_launch");
   EXPECT_EQ(runs[1].at("cmd"), "\"" + installer +
                                    "\" --launcher_api=switch_version_rollback "
                                    "--old_version=1.2.0");

@@ -5,7 +5,7 @@ set -eu
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq \
-  cmake make openssl python3 util-linux \
+  clang-format cmake make openssl python3 util-linux \
   g++-mingw-w64-x86-64-posix mingw-w64-tools \
   wine wine64 \
   nlohmann-json3-dev googletest >/dev/null

@@ -33,8 +33,7 @@ bool FilePath::IsSeparator(CharType c) { return c == L'\\' || c == L'/'; }
 void FilePath::StripTrailingSeparators() {
   // Keeps a root such as "C:\" or "\" intact.
   const size_t start = DriveLetterLength(path_) + 1;
-  while (path_.size() > start && IsSeparator(path_.back()))
-    path_.pop_back();
+  while (path_.size() > start && IsSeparator(path_.back())) path_.pop_back();
 }
 
 FilePath FilePath::DirName() const {
@@ -73,7 +72,8 @@ StringType FilePath::Extension() const {
 FilePath FilePath::RemoveExtension() const {
   const StringType ext = Extension();
   if (ext.empty()) return *this;
-  return FilePath(std::wstring_view(path_).substr(0, path_.size() - ext.size()));
+  return FilePath(
+      std::wstring_view(path_).substr(0, path_.size() - ext.size()));
 }
 
 FilePath FilePath::AddExtension(std::wstring_view extension) const {

@@ -33,10 +33,8 @@ TEST(FilePathTest, DirNameAndBaseName) {
     const wchar_t* dir;
     const wchar_t* base;
   } cases[] = {
-      {L"C:\\a\\b.exe", L"C:\\a", L"b.exe"},
-      {L"C:\\a\\b\\", L"C:\\a", L"b"},
-      {L"C:\\b.exe", L"C:\\", L"b.exe"},
-      {L"b.exe", L".", L"b.exe"},
+      {L"C:\\a\\b.exe", L"C:\\a", L"b.exe"},    {L"C:\\a\\b\\", L"C:\\a", L"b"},
+      {L"C:\\b.exe", L"C:\\", L"b.exe"},        {L"b.exe", L".", L"b.exe"},
       {L"Z:/unix/style", L"Z:/unix", L"style"},
   };
   for (const auto& c : cases) {
@@ -46,12 +44,15 @@ TEST(FilePathTest, DirNameAndBaseName) {
 }
 
 TEST(FilePathTest, Extensions) {
-  EXPECT_EQ(FilePath(L"C:\\d\\stovrel_launcher.exe").ReplaceExtension(L"log").value(),
-            L"C:\\d\\stovrel_launcher.log");
+  EXPECT_EQ(
+      FilePath(L"C:\\d\\stovrel_launcher.exe").ReplaceExtension(L"log").value(),
+      L"C:\\d\\stovrel_launcher.log");
   EXPECT_EQ(FilePath(L"C:\\d.x\\noext").ReplaceExtension(L"log").value(),
             L"C:\\d.x\\noext.log");
-  EXPECT_EQ(FilePath(L"C:\\d\\app").AddExtension(L"exe").value(), L"C:\\d\\app.exe");
-  EXPECT_EQ(FilePath(L"C:\\d\\app.").AddExtension(L"exe").value(), L"C:\\d\\app.exe");
+  EXPECT_EQ(FilePath(L"C:\\d\\app").AddExtension(L"exe").value(),
+            L"C:\\d\\app.exe");
+  EXPECT_EQ(FilePath(L"C:\\d\\app.").AddExtension(L"exe").value(),
+            L"C:\\d\\app.exe");
   EXPECT_EQ(FilePath(L"C:\\d\\app.v1").AddExtensionASCII("exe").value(),
             L"C:\\d\\app.v1.exe");
   EXPECT_EQ(FilePath(L"C:\\d\\app").AddExtension(L"").value(), L"C:\\d\\app");

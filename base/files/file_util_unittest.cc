@@ -38,7 +38,8 @@ TEST_F(CreateTemporaryFileTest, MakesFreshEmptyUuidNamedFiles) {
   EXPECT_NE(first.value(), second.value());
 
   const std::regex v4_name(
-      "[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\\.tmp");
+      "[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\\."
+      "tmp");
   for (const FilePath& path : {first, second}) {
     EXPECT_EQ(path.DirName().value(), temp_.path().value());
     EXPECT_TRUE(std::regex_match(WideToUTF8(path.BaseName().value()), v4_name))
@@ -47,14 +48,15 @@ TEST_F(CreateTemporaryFileTest, MakesFreshEmptyUuidNamedFiles) {
     ASSERT_TRUE(testing_util::ReadFileToString(path, &contents));
     EXPECT_EQ(contents, "");
     // Closed again: the file can be opened without sharing.
-    const win::ScopedHandle file(::CreateFileW(
-        path.value().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-        nullptr));
+    const win::ScopedHandle file(::CreateFileW(path.value().c_str(),
+                                               GENERIC_WRITE, 0, nullptr,
+                                               OPEN_EXISTING, 0, nullptr));
     EXPECT_TRUE(file.is_valid());
   }
 }
 
-TEST_F(CreateTemporaryFileTest, FailsWithoutTouchingThePathWhenNoFileCanBeMade) {
+TEST_F(CreateTemporaryFileTest,
+       FailsWithoutTouchingThePathWhenNoFileCanBeMade) {
   UseTempDir(temp_.path().Append(L"missing").value());
   FilePath path(L"C:\\untouched");
   EXPECT_FALSE(CreateTemporaryFile(&path));

@@ -20,8 +20,8 @@ bool EqualsASCIIIgnoringCase(std::wstring_view text, std::wstring_view upper) {
 bool IsReservedDeviceName(std::wstring_view name) {
   std::wstring_view stem = name.substr(0, name.find(L'.'));
   while (!stem.empty() && stem.back() == L' ') stem.remove_suffix(1);
-  for (std::wstring_view device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$",
-                                   L"CONOUT$"}) {
+  for (std::wstring_view device :
+       {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"}) {
     if (EqualsASCIIIgnoringCase(stem, device)) return true;
   }
   if (stem.size() != 4) return false;
@@ -41,8 +41,8 @@ bool IsReservedDeviceName(std::wstring_view name) {
 bool IsPlainFileName(std::wstring_view name) {
   if (name.empty()) return false;
   for (wchar_t c : name) {
-    if (c < 0x20 || std::wstring_view(L"\\/:<>\"|?*").find(c) !=
-                        std::wstring_view::npos) {
+    if (c < 0x20 ||
+        std::wstring_view(L"\\/:<>\"|?*").find(c) != std::wstring_view::npos) {
       return false;
     }
   }

@@ -32,10 +32,9 @@ FilePath GetTempDir() {
 // the system has no random bytes to give.
 std::wstring RandomUuidText() {
   uint64_t bytes[2];
-  if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr,
-                                        reinterpret_cast<PUCHAR>(bytes),
-                                        sizeof(bytes),
-                                        BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+  if (!BCRYPT_SUCCESS(
+          ::BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(bytes),
+                            sizeof(bytes), BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
     return std::wstring();
   }
   // Version 4 in the high nibble of the third group, variant 10 in the top
@@ -63,14 +62,14 @@ bool CreateTemporaryFile(FilePath* path) {
     const FilePath candidate = dir.Append(uuid + L".tmp");
     // CREATE_NEW never takes over a file that is there already. The file
     // is only made here, and closed again at once.
-    const win::ScopedHandle file(::CreateFileW(
-        candidate.value().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const win::ScopedHandle file(
+        ::CreateFileW(candidate.value().c_str(), GENERIC_READ | GENERIC_WRITE,
+                      0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.is_valid()) continue;
 
     wchar_t long_path[MAX_PATH + 1];
-    const DWORD len = ::GetLongPathNameW(candidate.value().c_str(), long_path,
-                                         MAX_PATH + 1);
+    const DWORD len =
+        ::GetLongPathNameW(candidate.value().c_str(), long_path, MAX_PATH + 1);
     *path = (len > 0 && len <= MAX_PATH)
                 ? FilePath(std::wstring_view(long_path, len))
                 : candidate;

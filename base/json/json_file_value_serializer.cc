@@ -102,15 +102,23 @@ std::unique_ptr<Value> JSONFileValueDeserializer::Deserialize(
     int code = read_error;
     std::string message;
     switch (read_error) {
-      case JSON_ACCESS_DENIED: message = kAccessDenied; break;
-      case JSON_FILE_LOCKED: message = kFileLocked; break;
-      case JSON_NO_SUCH_FILE: message = kNoSuchFile; break;
-      case JSON_CANNOT_READ_FILE: message = kCannotReadFile; break;
+      case JSON_ACCESS_DENIED:
+        message = kAccessDenied;
+        break;
+      case JSON_FILE_LOCKED:
+        message = kFileLocked;
+        break;
+      case JSON_NO_SUCH_FILE:
+        message = kNoSuchFile;
+        break;
+      case JSON_CANNOT_READ_FILE:
+        message = kCannotReadFile;
+        break;
       default:
         // Too large: the parser's own answer, without reading it all.
         code = kJSONParseErrorCode;
-        message = JSONReader::FormatErrorMessage(1, 1,
-                                                 JSONReader::kInputTooLarge);
+        message =
+            JSONReader::FormatErrorMessage(1, 1, JSONReader::kInputTooLarge);
         break;
     }
     if (error_code) *error_code = code;

@@ -342,18 +342,35 @@ class Parser {
 
   bool ParseEscape(std::string* out) {
     const size_t start = pos_;  // at the backslash
-    if (pos_ + 1 >= input_.size()) return Fail(JSONReader::kSyntaxError, pos_ + 1);
+    if (pos_ + 1 >= input_.size())
+      return Fail(JSONReader::kSyntaxError, pos_ + 1);
     const char c = input_[pos_ + 1];
     char simple = 0;
     switch (c) {
-      case '"': simple = '"'; break;
-      case '\\': simple = '\\'; break;
-      case '/': simple = '/'; break;
-      case 'b': simple = '\b'; break;
-      case 'f': simple = '\f'; break;
-      case 'n': simple = '\n'; break;
-      case 'r': simple = '\r'; break;
-      case 't': simple = '\t'; break;
+      case '"':
+        simple = '"';
+        break;
+      case '\\':
+        simple = '\\';
+        break;
+      case '/':
+        simple = '/';
+        break;
+      case 'b':
+        simple = '\b';
+        break;
+      case 'f':
+        simple = '\f';
+        break;
+      case 'n':
+        simple = '\n';
+        break;
+      case 'r':
+        simple = '\r';
+        break;
+      case 't':
+        simple = '\t';
+        break;
       case 'v':
         if (!Allowed(JSON_ALLOW_VERT_TAB))
           return Fail(JSONReader::kInvalidEscape, start);

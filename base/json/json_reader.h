@@ -52,8 +52,7 @@ class JSONReader {
     int error_column = 0;
   };
 
-  static Result ReadAndReturnValueWithError(std::string_view json,
-                                            int options);
+  static Result ReadAndReturnValueWithError(std::string_view json, int options);
   static std::unique_ptr<Value> Read(std::string_view json,
                                      int options = JSON_PARSE_RFC);
 

@@ -37,19 +37,24 @@ TEST(JSONReaderTest, ErrorsCarryLineColumnAndDescription) {
       {"OnlyBlanks", " \n  ", kExt, "Line: 2, column: 3, Unexpected token."},
       {"OpenBrace", "{", kExt, "Line: 1, column: 2, Syntax error."},
       {"MissingComma", "[1 2]", kExt, "Line: 1, column: 4, Syntax error."},
-      {"MissingColon", "{\r\n\"a\" 1}", kExt, "Line: 2, column: 5, Syntax error."},
-      {"UnterminatedString", "[\"abc", kExt, "Line: 1, column: 6, Syntax error."},
+      {"MissingColon", "{\r\n\"a\" 1}", kExt,
+       "Line: 2, column: 5, Syntax error."},
+      {"UnterminatedString", "[\"abc", kExt,
+       "Line: 1, column: 6, Syntax error."},
       {"BadLiteral", "[tru]", kExt, "Line: 1, column: 2, Syntax error."},
       {"LoneMinus", "-", kExt, "Line: 1, column: 2, Syntax error."},
       {"LeadingZero", "01", kExt, "Line: 1, column: 2, Syntax error."},
       {"NoFractionDigits", "1.", kExt, "Line: 1, column: 3, Syntax error."},
       {"NoExponentDigits", "[1e+]", kExt, "Line: 1, column: 5, Syntax error."},
-      {"UnclosedComment", "[1] /* open", kExt, "Line: 1, column: 12, Syntax error."},
+      {"UnclosedComment", "[1] /* open", kExt,
+       "Line: 1, column: 12, Syntax error."},
       {"SlashAlone", "[1 / 2]", kExt, "Line: 1, column: 4, Syntax error."},
       {"BadEscape", "{\n  \"a\": \"\\q\"\n}", kExt,
        "Line: 2, column: 9, Invalid escape sequence."},
-      {"ShortXEscape", "[\"\\x4\"]", kExt, "Line: 1, column: 3, Invalid escape sequence."},
-      {"LoneSurrogate", "\"\\ud800\"", kExt, "Line: 1, column: 2, Invalid escape sequence."},
+      {"ShortXEscape", "[\"\\x4\"]", kExt,
+       "Line: 1, column: 3, Invalid escape sequence."},
+      {"LoneSurrogate", "\"\\ud800\"", kExt,
+       "Line: 1, column: 2, Invalid escape sequence."},
       {"VEscapeStrict", "[\"\\v\"]", JSON_PARSE_RFC,
        "Line: 1, column: 3, Invalid escape sequence."},
       {"XEscapeStrict", "[\"\\x41\"]", JSON_PARSE_RFC,
@@ -60,7 +65,8 @@ TEST(JSONReaderTest, ErrorsCarryLineColumnAndDescription) {
        "Line: 1, column: 5, Unexpected data after root element."},
       {"CloseWhereValue", "[}", kExt, "Line: 1, column: 2, Unexpected token."},
       {"LeadingComma", "[,1]", kExt, "Line: 1, column: 2, Unexpected token."},
-      {"OnlyComment", "// nothing", kExt, "Line: 1, column: 11, Unexpected token."},
+      {"OnlyComment", "// nothing", kExt,
+       "Line: 1, column: 11, Unexpected token."},
       {"TrailingCommaList", "[1,\n 2,]", kExt,
        "Line: 2, column: 3, Trailing comma not allowed."},
       {"TrailingCommaDict", "{\"a\":1,}", kExt,
@@ -155,7 +161,8 @@ TEST(JSONReaderTest, StringsEscapesAndExtensions) {
       {"StandardEscapes", R"("\"\\\/\b\f\n\r\t")", JSON_PARSE_RFC,
        "\"\\/\b\f\n\r\t"},
       {"UnicodeEscape", R"("\u00e9")", JSON_PARSE_RFC, "\xC3\xA9"},
-      {"SurrogatePair", R"("\ud83d\ude00")", JSON_PARSE_RFC, "\xF0\x9F\x98\x80"},
+      {"SurrogatePair", R"("\ud83d\ude00")", JSON_PARSE_RFC,
+       "\xF0\x9F\x98\x80"},
       {"EscapedNul", R"("a\u0000b")", JSON_PARSE_RFC, std::string("a\0b", 3)},
       {"VEscape", R"("a\vb")", kExt, "a\vb"},
       {"XEscapeAscii", R"("\x41\x7a")", kExt, "Az"},
@@ -191,8 +198,8 @@ TEST(JSONReaderTest, CommentsBomAndTrailingCommaOption) {
   EXPECT_TRUE(b->GetList()[0].GetBool());
   EXPECT_TRUE(b->GetList()[1].is_none());
 
-  const auto trailing = JSONReader::Read("{\"a\":[1,2,],}",
-                                         kExt | JSON_ALLOW_TRAILING_COMMAS);
+  const auto trailing =
+      JSONReader::Read("{\"a\":[1,2,],}", kExt | JSON_ALLOW_TRAILING_COMMAS);
   ASSERT_NE(trailing, nullptr);
   EXPECT_EQ(trailing->Find("a")->GetList().size(), 2u);
 }
@@ -261,9 +268,9 @@ TEST_F(JSONFileTest, ReadFailuresAndParseFailures) {
   ASSERT_TRUE(testing_util::WriteStringToFile(trailing, "{\"a\":1,\n}"));
   const FilePath locked = dir_.path().Append(L"locked.json");
   ASSERT_TRUE(testing_util::WriteStringToFile(locked, "{}"));
-  const win::ScopedHandle exclusive(::CreateFileW(
-      locked.value().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
-      nullptr));
+  const win::ScopedHandle exclusive(::CreateFileW(locked.value().c_str(),
+                                                  GENERIC_READ, 0, nullptr,
+                                                  OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(exclusive.is_valid());
 
   const struct {
@@ -306,8 +313,8 @@ TEST_F(JSONFileTest, LargeFiles) {
       // from here on.
       {"ZerosAreNoJson", "", kOneGiBAndOneByte, "", 1,
        "Line: 1, column: 1, Unexpected token."},
-      {"ZerosInAComment", "{\"app_name\": \"app\"} /*", kOneGiBAndOneByte,
-       "*/", 0, ""},
+      {"ZerosInAComment", "{\"app_name\": \"app\"} /*", kOneGiBAndOneByte, "*/",
+       0, ""},
       // Beyond what the parser takes: refused without reading.
       {"OverTheParsersLimit", "{}", 1ull << 31, "", 1,
        "Line: 1, column: 1, Input string is too large (>2GB)."},

@@ -45,7 +45,8 @@ TEST(LaunchProcessTest, PassesArgumentsAndWorkingDirectory) {
   EXPECT_EQ(exit_code, 0);
 
   std::string record;
-  ASSERT_TRUE(ReadFileToString(base::FilePath(app.value() + L".record"), &record));
+  ASSERT_TRUE(
+      ReadFileToString(base::FilePath(app.value() + L".record"), &record));
   EXPECT_EQ(record, "cmd:\"" + base::WideToUTF8(app.value()) +
                         "\" --name=\"a b\" \"plain \\\"quoted\\\"\"\ncwd:" +
                         base::WideToUTF8(work.value()) + "\n");
@@ -114,8 +115,8 @@ TEST(LaunchProcessTest, LeavesTheLastErrorOfAFailedStart) {
     base::LaunchOptions options;
     options.current_directory = c.directory;
     ::SetLastError(0);
-    base::Process process =
-        base::LaunchProcess(base::CommandLine(base::FilePath(c.program)), options);
+    base::Process process = base::LaunchProcess(
+        base::CommandLine(base::FilePath(c.program)), options);
     const DWORD error = ::GetLastError();
     EXPECT_FALSE(process.IsValid());
     EXPECT_EQ(error, c.error);
@@ -150,11 +151,12 @@ TEST(LaunchProcessTest, RelativeAndLongPathPrograms) {
 
   std::string record;
   ASSERT_TRUE(ReadFileToString(here.Append(L"prog.exe.record"), &record));
-  EXPECT_EQ(record, "cmd:prog.exe\ncwd:" + base::WideToUTF8(there.value()) +
-                        "\n");
+  EXPECT_EQ(record,
+            "cmd:prog.exe\ncwd:" + base::WideToUTF8(there.value()) + "\n");
   EXPECT_FALSE(Exists(there.Append(L"prog.exe.record")));
 
-  const base::FilePath long_path(L"\\\\?\\" + there.Append(L"prog.exe").value());
+  const base::FilePath long_path(L"\\\\?\\" +
+                                 there.Append(L"prog.exe").value());
   base::Process prefixed =
       base::LaunchProcess(base::CommandLine(long_path), base::LaunchOptions());
   ASSERT_TRUE(prefixed.IsValid()) << ::GetLastError();

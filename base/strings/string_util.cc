@@ -5,18 +5,27 @@ namespace {
 
 bool IsUnicodeWhitespace(wchar_t c) {
   switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
-    case 0x202F: case 0x205F: case 0x3000:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
       return true;
     default:
       return c >= 0x2000 && c <= 0x200A;
   }
 }
 
-bool IsASCIIWhitespace(char c) {
-  return c == ' ' || (c >= 0x09 && c <= 0x0D);
-}
+bool IsASCIIWhitespace(char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 
 template <typename Char, typename Pred>
 std::basic_string<Char> Trim(std::basic_string_view<Char> input, Pred pred) {

@@ -20,10 +20,10 @@ TEST(UTFConversionTest, InvalidInputBecomesReplacementCharacter) {
   } cases[] = {
       {"\xFF", L"\xfffd"},
       {"a\x80z", L"a\xfffdz"},
-      {"\xC3", L"\xfffd"},                  // cut short
-      {"\xE4\xB8z", L"\xfffdz"},            // cut short in the middle
+      {"\xC3", L"\xfffd"},                      // cut short
+      {"\xE4\xB8z", L"\xfffdz"},                // cut short in the middle
       {"\xED\xA0\x80", L"\xfffd\xfffd\xfffd"},  // encoded surrogate
-      {"\xC0\xAF", L"\xfffd\xfffd"},        // overlong
+      {"\xC0\xAF", L"\xfffd\xfffd"},            // overlong
       {std::string("a\0b", 3), std::wstring(L"a\0b", 3)},
   };
   for (const auto& c : cases) {

@@ -36,8 +36,8 @@ LONG RegKey::ReadValue(const wchar_t* name, std::wstring* out_value) const {
   wchar_t raw[kMaxStringLength] = {};
   DWORD type = REG_NONE;
   DWORD size = sizeof(raw);
-  const LONG result = ::RegQueryValueExW(
-      key_, name, nullptr, &type, reinterpret_cast<BYTE*>(raw), &size);
+  const LONG result = ::RegQueryValueExW(key_, name, nullptr, &type,
+                                         reinterpret_cast<BYTE*>(raw), &size);
   if (result != ERROR_SUCCESS) return result;
   if (type != REG_SZ && type != REG_EXPAND_SZ) return ERROR_CANTREAD;
 
@@ -65,10 +65,9 @@ LONG RegKey::ReadValue(const wchar_t* name, std::wstring* out_value) const {
 LONG RegKey::WriteValue(const wchar_t* name, const std::wstring& value,
                         DWORD type) {
   if (!key_) return ERROR_INVALID_HANDLE;
-  return ::RegSetValueExW(key_, name, 0, type,
-                          reinterpret_cast<const BYTE*>(value.c_str()),
-                          static_cast<DWORD>((value.size() + 1) *
-                                             sizeof(wchar_t)));
+  return ::RegSetValueExW(
+      key_, name, 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
+      static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
 }
 
 LONG RegKey::WriteValue(const wchar_t* name, DWORD value) {

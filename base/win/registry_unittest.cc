@@ -29,10 +29,11 @@ class RegKeyTest : public ::testing::Test {
 
   // Stores the units as they are: no terminator is added.
   void SetRaw(const wchar_t* name, DWORD type, const std::wstring& units) {
-    ASSERT_EQ(::RegSetValueExW(key_.Handle(), name, 0, type,
-                               reinterpret_cast<const BYTE*>(units.data()),
-                               static_cast<DWORD>(units.size() * sizeof(wchar_t))),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        ::RegSetValueExW(key_.Handle(), name, 0, type,
+                         reinterpret_cast<const BYTE*>(units.data()),
+                         static_cast<DWORD>(units.size() * sizeof(wchar_t))),
+        ERROR_SUCCESS);
   }
   void SetString(const wchar_t* name, DWORD type, const std::wstring& text) {
     SetRaw(name, type, text + L'\0');
@@ -98,10 +99,10 @@ TEST_F(RegKeyTest, ReadsStringsAsStoredOrExpanded) {
 
 TEST_F(RegKeyTest, OtherTypesAndMissingValuesLeaveOutputAlone) {
   const DWORD number = 234;
-  ASSERT_EQ(::RegSetValueExW(key_.Handle(), L"dword", 0, REG_DWORD,
-                             reinterpret_cast<const BYTE*>(&number),
-                             sizeof(number)),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      ::RegSetValueExW(key_.Handle(), L"dword", 0, REG_DWORD,
+                       reinterpret_cast<const BYTE*>(&number), sizeof(number)),
+      ERROR_SUCCESS);
   SetString(L"multi", REG_MULTI_SZ, std::wstring(L"a\0b\0", 4));
 
   RegKey key(HKEY_CURRENT_USER, subkey_.c_str(), KEY_READ);
@@ -116,9 +117,9 @@ TEST_F(RegKeyTest, OtherTypesAndMissingValuesLeaveOutputAlone) {
 TEST_F(RegKeyTest, MissingKeyIsNotValidAndReadsNothing) {
   SetString(L"DisplayVersion", REG_SZ, L"2.3.4");
   RegKey key;
-  EXPECT_EQ(key.Open(HKEY_CURRENT_USER, (subkey_ + L"\\absent").c_str(),
-                     KEY_READ),
-            ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(
+      key.Open(HKEY_CURRENT_USER, (subkey_ + L"\\absent").c_str(), KEY_READ),
+      ERROR_FILE_NOT_FOUND);
   EXPECT_FALSE(key.Valid());
   std::wstring value = L"old";
   EXPECT_NE(key.ReadValue(L"DisplayVersion", &value), ERROR_SUCCESS);

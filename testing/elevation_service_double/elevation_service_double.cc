@@ -71,8 +71,7 @@ bool ParseSettings() {
     const std::wstring arg = argv[i];
     auto value_of = [&arg](const wchar_t* name) -> const wchar_t* {
       const size_t length = std::wcslen(name);
-      return arg.compare(0, length, name) == 0 ? arg.c_str() + length
-                                               : nullptr;
+      return arg.compare(0, length, name) == 0 ? arg.c_str() + length : nullptr;
     };
     if (const wchar_t* v = value_of(L"--clsid=")) {
       has_clsid = SUCCEEDED(::CLSIDFromString(v, &g_settings.clsid));
@@ -104,7 +103,8 @@ class Channel : public IElevatorChannel {
     if (::InterlockedDecrement(&g_objects) == 0) ::SetEvent(g_done);
   }
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid,
+                                           void** object) override {
     if (!object) return E_POINTER;
     if (IsEqualIID(riid, IID_IUnknown) ||
         IsEqualIID(riid, IID_IElevatorChannel)) {
@@ -124,19 +124,18 @@ class Channel : public IElevatorChannel {
     return static_cast<ULONG>(refs);
   }
 
-  HRESULT STDMETHODCALLTYPE RunCommandLine(const WCHAR* cmd_line,
-                                           DWORD caller_proc_id,
-                                           const ElevatorBlanket* blanket,
-                                           unsigned __int64* proc_handle) override {
+  HRESULT STDMETHODCALLTYPE RunCommandLine(
+      const WCHAR* cmd_line, DWORD caller_proc_id,
+      const ElevatorBlanket* blanket, unsigned __int64* proc_handle) override {
     if (!cmd_line || !blanket || !proc_handle) return E_INVALIDARG;
     static const char* const kPrincipal[] = {"none", "default", "name"};
     const std::string blanket_text =
         !blanket->set
             ? std::string("not set")
-            : std::to_string(static_cast<LONG>(blanket->authn_service)) +
-                  "," +
+            : std::to_string(static_cast<LONG>(blanket->authn_service)) + "," +
                   std::to_string(static_cast<LONG>(blanket->authz_service)) +
-                  "," + kPrincipal[blanket->principal > 2 ? 2 : blanket->principal] +
+                  "," +
+                  kPrincipal[blanket->principal > 2 ? 2 : blanket->principal] +
                   "," + std::to_string(blanket->authn_level) + "," +
                   std::to_string(blanket->imp_level) + "," +
                   (blanket->has_auth_identity ? "identity" : "no identity") +
@@ -191,7 +190,8 @@ class Elevator : public IElevator, public IMarshal {
     if (::InterlockedDecrement(&g_objects) == 0) ::SetEvent(g_done);
   }
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid,
+                                           void** object) override {
     if (!object) return E_POINTER;
     if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IElevator)) {
       *object = static_cast<IElevator*>(this);
@@ -264,7 +264,8 @@ class Elevator : public IElevator, public IMarshal {
 
 class Factory : public IClassFactory {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid,
+                                           void** object) override {
     if (!object) return E_POINTER;
     if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
       *object = static_cast<IClassFactory*>(this);

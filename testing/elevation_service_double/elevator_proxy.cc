@@ -26,7 +26,8 @@ class ElevatorClientProxy : public IElevator,
   virtual ~ElevatorClientProxy() = default;
 
   // IUnknown
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid,
+                                           void** object) override {
     if (!object) return E_POINTER;
     if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IElevator)) {
       *object = static_cast<IElevator*>(this);
@@ -64,8 +65,8 @@ class ElevatorClientProxy : public IElevator,
     if (!channel_) return E_UNEXPECTED;
     if (!proc_handle) return E_POINTER;
     unsigned __int64 handle = 0;
-    const HRESULT hr = channel_->RunCommandLine(cmd_line, caller_proc_id,
-                                                &blanket_, &handle);
+    const HRESULT hr =
+        channel_->RunCommandLine(cmd_line, caller_proc_id, &blanket_, &handle);
     *proc_handle = static_cast<ULONG_PTR>(handle);
     return hr;
   }
@@ -86,8 +87,8 @@ class ElevatorClientProxy : public IElevator,
   HRESULT STDMETHODCALLTYPE UnmarshalInterface(IStream* stream, REFIID riid,
                                                void** object) override {
     if (channel_) return E_UNEXPECTED;
-    const HRESULT hr = ::CoUnmarshalInterface(
-        stream, IID_IElevatorChannel, channel_.ReceiveVoid());
+    const HRESULT hr = ::CoUnmarshalInterface(stream, IID_IElevatorChannel,
+                                              channel_.ReceiveVoid());
     if (FAILED(hr)) return hr;
     return QueryInterface(riid, object);
   }
@@ -113,9 +114,9 @@ class ElevatorClientProxy : public IElevator,
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE SetBlanket(IUnknown*, DWORD authn_service,
-                                       DWORD authz_service,
-                                       OLECHAR* principal, DWORD authn_level,
-                                       DWORD imp_level, void* auth_info,
+                                       DWORD authz_service, OLECHAR* principal,
+                                       DWORD authn_level, DWORD imp_level,
+                                       void* auth_info,
                                        DWORD capabilities) override {
     blanket_.set = 1;
     blanket_.authn_service = authn_service;
@@ -141,7 +142,8 @@ class ElevatorClientProxy : public IElevator,
 
 class ClientProxyFactory : public IClassFactory {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid,
+                                           void** object) override {
     if (!object) return E_POINTER;
     if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
       *object = static_cast<IClassFactory*>(this);

@@ -154,8 +154,7 @@ void VelquinWrapperBase::InitGlobalEnv(VelquinGlobalEnvBuilderBase& builder) {
   const GlobalEnvFields& f = *builder.fields_;
   Record("InitGlobalEnv app_id=" + std::to_string(f.app_id) +
          " debug=" + (g_is_debug ? "1" : "0") + " did=" + f.did +
-         " uid=" + f.uid + " app_version=" + f.app_version +
-         " host=" + f.host);
+         " uid=" + f.uid + " app_version=" + f.app_version + " host=" + f.host);
 }
 
 void VelquinWrapperBase::InitInstanceEnv(VelquinEnvBuilderBase& builder) {
@@ -186,15 +185,18 @@ void VelquinWrapperBase::UploadJankFile(JankUploadRequest request) {
   const std::string mode = GetEnv("VELQUIN_STAND_IN_CALLBACK");
   const std::string result_text = GetEnv("VELQUIN_STAND_IN_RESULT");
   const uint8_t result = result_text.empty()
-      ? 1 : static_cast<uint8_t>(std::strtoul(result_text.c_str(), nullptr, 10));
+                             ? 1
+                             : static_cast<uint8_t>(std::strtoul(
+                                   result_text.c_str(), nullptr, 10));
   if (mode == "sync") {
     Answer(request.callback, this, result, "same");
   } else if (mode != "none") {
     const std::string delay_text = GetEnv("VELQUIN_STAND_IN_DELAY_MS");
     PendingCallback* pending = new PendingCallback{
         request.callback, this, result,
-        delay_text.empty()
-            ? 100 : static_cast<DWORD>(std::strtoul(delay_text.c_str(), nullptr, 10))};
+        delay_text.empty() ? 100
+                           : static_cast<DWORD>(std::strtoul(delay_text.c_str(),
+                                                             nullptr, 10))};
     // The thread runs on by itself; its handle is not needed.
     const base::win::ScopedHandle thread(
         ::CreateThread(nullptr, 0, &CallbackThread, pending, 0, nullptr));
