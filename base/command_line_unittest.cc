@@ -17,6 +17,7 @@ struct ParseCase {
 };
 
 TEST(CommandLineTest, ParsesWindowsCommandLines) {
+  // clang-format off
   const ParseCase cases[] = {
       {L"", {}, {}},
       {L"   ", {}, {}},
@@ -34,6 +35,7 @@ TEST(CommandLineTest, ParsesWindowsCommandLines) {
       {L"prog --k=1 --k=2", {{"k", L"2"}}, {}},
       {L"prog --wert=\x00e4\x00f6", {{"wert", L"\x00e4\x00f6"}}, {}},
   };
+  // clang-format on
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << "command line: "
@@ -83,20 +85,17 @@ TEST(CommandLineTest, WritesQuotesOnlyWhereNeeded) {
     std::vector<std::wstring> args;
     const wchar_t* expected;
   };
+  // clang-format off
   const Case cases[] = {
-      {"installer without a blank",
-       L"C:\\dir\\setup.exe",
-       {},
+      {"installer without a blank", L"C:\\dir\\setup.exe", {},
        {L"--launcher_api=switch_version_after_launch"},
        L"C:\\dir\\setup.exe --launcher_api=switch_version_after_launch"},
       {"rollback with a blank in the version",
-       L"C:\\Program Files\\x\\setup.exe",
-       {},
+       L"C:\\Program Files\\x\\setup.exe", {},
        {L"--launcher_api=switch_version_rollback", L"--old_version=1.0 beta"},
        L"\"C:\\Program Files\\x\\setup.exe\" "
        L"--launcher_api=switch_version_rollback --old_version=\"1.0 beta\""},
-      {"switch values",
-       L"C:\\app\\app.exe",
+      {"switch values", L"C:\\app\\app.exe",
        {{"flag", L""},
         {"dir", L"C:\\with space\\"},
         {"plain", L"C:\\no_blank\\"},
@@ -105,35 +104,23 @@ TEST(CommandLineTest, WritesQuotesOnlyWhereNeeded) {
        {},
        L"C:\\app\\app.exe --flag --dir=\"C:\\with space\\\\\" "
        L"--plain=C:\\no_blank\\ --say=\"a \\\"b\\\"\" --tab=\"a\tb\""},
-      {"plain arguments",
-       L"p.exe",
-       {},
+      {"plain arguments", L"p.exe", {},
        {L"two words", L"", L"x\\\"y", L"/c", L"-", L"--empty=", L"a\\b\\"},
        L"p.exe \"two words\" \"\" \"x\\\\\\\"y\" /c - --empty= a\\b\\"},
       // After a lone "--" nothing is a switch: quoted whole.
-      {"switch terminator",
-       L"p.exe",
-       {},
+      {"switch terminator", L"p.exe", {},
        {L"--x=a b", L"--", L"--x=a b"},
        L"p.exe --x=\"a b\" -- \"--x=a b\""},
-      {"blank in a switch's name",
-       L"p.exe",
-       {},
-       {L"--a b=c", L"/a b"},
+      {"blank in a switch's name", L"p.exe", {}, {L"--a b=c", L"/a b"},
        L"p.exe \"--a b=c\" \"/a b\""},
       // The program is never escaped: CommandLineToArgvW reads it to the
       // next quote.
-      {"program with a trailing backslash",
-       L"C:\\a b\\",
-       {},
-       {},
+      {"program with a trailing backslash", L"C:\\a b\\", {}, {},
        L"\"C:\\a b\\\""},
-      {"program with a tab",
-       L"C:\\a\tb.exe",
-       {},
-       {L"x"},
+      {"program with a tab", L"C:\\a\tb.exe", {}, {L"x"},
        L"\"C:\\a\tb.exe\" x"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CommandLine cmd{FilePath(c.program)};

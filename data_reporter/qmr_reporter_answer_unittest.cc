@@ -27,6 +27,7 @@ TEST(QmrReporterAnswerTest, BrokenAnswersFailTheSend) {
     std::string raw;
     std::string last_error;
   };
+  // clang-format off
   const Case cases[] = {
       // The read fails before any byte of the answer: no text to keep.
       {"unreadable chunk size", std::string(kChunkedHead) + "zz\r\nabc\r\n",
@@ -39,6 +40,7 @@ TEST(QmrReporterAnswerTest, BrokenAnswersFailTheSend) {
        std::string(kChunkedHead) + "7\r\n{\"e\":1}\r\nzz\r\nabc\r\n",
        "{\"e\":1}"},
   };
+  // clang-format on
   EventServer server;
   ASSERT_TRUE(server.Start()) << server.error();
   size_t requests = 0;

@@ -59,6 +59,7 @@ TEST(QmrReporterBodyTest, PartsComeOutCompactInKeyOrder) {
     nlohmann::json params;
     std::string params_text;
   };
+  // clang-format off
   const Case cases[] = {
       {nullptr, R"("null")"},
       {nlohmann::json::object(), R"("{}")"},
@@ -69,6 +70,7 @@ TEST(QmrReporterBodyTest, PartsComeOutCompactInKeyOrder) {
        "\xC3\xA9"
        R"(\",\"m\":{\"k\":-2},\"z\":1}")"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(Body(reporter, "shell_launcher_launch_complete", c.params),
               FilledBody(c.params_text))
@@ -170,6 +172,7 @@ TEST(HashDeviceIdTest, KnownValues) {
     std::string text;
     uint32_t hash;
   };
+  // clang-format off
   const Case cases[] = {
       {"", 0u},
       {"abc", 96354u},
@@ -179,6 +182,7 @@ TEST(HashDeviceIdTest, KnownValues) {
       {"00000000", 3121027072u},
       {"7598b725a578ee13656d280b6520f326", 2456345055u},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(HashDeviceId(c.text), c.hash) << "text '" << c.text << "'";
   }
@@ -221,6 +225,7 @@ TEST_F(QmrReporterPostTest, FailureMarkInTheAnswer) {
     std::string response;
     bool success;
   };
+  // clang-format off
   const Case cases[] = {
       {R"({"e":0,"msg":"ok"})", true},
       {R"({"e":1,"msg":"bad app"})", false},
@@ -236,6 +241,7 @@ TEST_F(QmrReporterPostTest, FailureMarkInTheAnswer) {
       // The chunk counts up to its zero byte, so the mark behind it is unseen.
       {std::string(R"({"ok":1})") + '\0' + R"("e":1)", true},
   };
+  // clang-format on
   for (const Case& c : cases) {
     ASSERT_TRUE(server_.SetResponse(c.response));
     QmrReporter reporter("localhost");

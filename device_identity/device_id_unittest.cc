@@ -54,6 +54,7 @@ class DeviceIdTest : public ::testing::Test {
 };
 
 TEST_F(DeviceIdTest, IdentityTextIsMacThenDriveStrings) {
+  // clang-format off
   const struct {
     const char* label;
     bool drive_answers;
@@ -73,6 +74,7 @@ TEST_F(DeviceIdTest, IdentityTextIsMacThenDriveStrings) {
       {"order", true, "SN1", "Model One", "FW1",
        "f9d0113d57a82527bca40c5b901aaca4"},
   };
+  // clang-format on
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.label);
     fake_.drives.clear();

@@ -42,6 +42,7 @@ TEST(DiskIdentityTest, FirstDriveReportingAllThreeStrings) {
   const Answer kGood = FakeSystem::Descriptor("SN-1", "Model One", "FW1");
   const Answer kNoSerial =
       WithField(kGood, FakeSystem::kSerialNumberOffsetField, 0);
+  // clang-format off
   const struct {
     const char* label;
     std::map<int, FakeSystem::Drive> drives;
@@ -51,55 +52,43 @@ TEST(DiskIdentityTest, FirstDriveReportingAllThreeStrings) {
       {"drive 0 without serial, drive 1 complete",
        {{0, {true, true, kNoSerial}},
         {1, {true, true, FakeSystem::Descriptor("SN-2", "Two", "FW2")}}},
-       {"SN-2", "Two", "FW2"},
-       2},
+       {"SN-2", "Two", "FW2"}, 2},
       {"without model or revision",
-       {{0,
-         {true, true, WithField(kGood, FakeSystem::kProductIdOffsetField, 0)}},
-        {1,
-         {true, true,
-          WithField(kGood, FakeSystem::kProductRevisionOffsetField, 0)}},
+       {{0, {true, true, WithField(kGood, FakeSystem::kProductIdOffsetField, 0)}},
+        {1, {true, true,
+             WithField(kGood, FakeSystem::kProductRevisionOffsetField, 0)}},
         {2, {true, true, FakeSystem::Descriptor("SN-3", "Three", "FW3")}}},
-       {"SN-3", "Three", "FW3"},
-       3},
+       {"SN-3", "Three", "FW3"}, 3},
       {"not opening, refusing the query",
        {{0, {false, true, kGood}},
         {1, {true, false, kGood}},
         {5, {true, true, FakeSystem::Descriptor("SN-5", "Five", "FW5")}}},
-       {"SN-5", "Five", "FW5"},
-       6},
+       {"SN-5", "Five", "FW5"}, 6},
       {"empty strings at non-zero offsets count",
        {{0, {true, true, FakeSystem::Descriptor("", "", "")}}},
-       {"", "", ""},
-       1},
+       {"", "", ""}, 1},
       {"spaces kept byte for byte",
-       {{0,
-         {true, true, FakeSystem::Descriptor("  S1234  ", " DISK X", "1.0 ")}}},
-       {"  S1234  ", " DISK X", "1.0 "},
-       1},
+       {{0, {true, true,
+             FakeSystem::Descriptor("  S1234  ", " DISK X", "1.0 ")}}},
+       {"  S1234  ", " DISK X", "1.0 "}, 1},
       {"offset past the answer passes the drive over",
-       {{0,
-         {true, true,
-          WithField(kGood, FakeSystem::kSerialNumberOffsetField, 5000)}},
-        {1,
-         {true, true,
-          WithField(kGood, FakeSystem::kProductIdOffsetField, 2048)}},
-        {2,
-         {true, true,
-          WithField(kGood, FakeSystem::kProductRevisionOffsetField,
-                    0xFFFFFFFFu)}},
+       {{0, {true, true,
+             WithField(kGood, FakeSystem::kSerialNumberOffsetField, 5000)}},
+        {1, {true, true,
+             WithField(kGood, FakeSystem::kProductIdOffsetField, 2048)}},
+        {2, {true, true,
+             WithField(kGood, FakeSystem::kProductRevisionOffsetField,
+                       0xFFFFFFFFu)}},
         {3, {true, true, FakeSystem::Descriptor("SN-4", "Four", "FW4")}}},
-       {"SN-4", "Four", "FW4"},
-       4},
+       {"SN-4", "Four", "FW4"}, 4},
       {"string without terminator cut at the answer's end",
        {{0, {true, true, UnterminatedSerial()}}},
-       {"ZZZZZZZZ", "Model", "FW"},
-       1},
+       {"ZZZZZZZZ", "Model", "FW"}, 1},
       {"last drive number",
        {{15, {true, true, FakeSystem::Descriptor("SN-15", "M", "F")}}},
-       {"SN-15", "M", "F"},
-       16},
+       {"SN-15", "M", "F"}, 16},
   };
+  // clang-format on
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.label);
     FakeSystem fake;
@@ -156,6 +145,7 @@ TEST(DiskIdentityTest, NoDriveAnswersThenWmiOnMultithreadedThread) {
 // objects carry no "Name" property, so the search ends without drive 0;
 // what matters here is that the query runs and COM is left as found.
 TEST(DiskIdentityWmiTest, BalancesItsOwnComInitialisation) {
+  // clang-format off
   const struct {
     const char* label;
     Apartment apartment;
@@ -166,6 +156,7 @@ TEST(DiskIdentityWmiTest, BalancesItsOwnComInitialisation) {
       {"thread already in an STA", Apartment::kSingleThreaded, S_FALSE,
        APTTYPE_STA},
   };
+  // clang-format on
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.label);
     Strings got;

@@ -30,6 +30,7 @@ class MacAddressTest : public ::testing::Test {
 
 TEST_F(MacAddressTest, GatewayAdapterRoute) {
   const Bytes kPermanent = {0x00, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE};
+  // clang-format off
   const struct {
     const char* label;
     std::vector<FakeSystem::Adapter> adapters;
@@ -42,60 +43,34 @@ TEST_F(MacAddressTest, GatewayAdapterRoute) {
        {{"{a}", {0x10, 0x20, 0x30, 0x40, 0x50, 0x60}, false},
         {"{b}", {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}, true},
         {"{c}", {0x00, 0x01, 0x02, 0x03, 0x04, 0x05}, true}},
-       true,
-       kPermanent,
-       "001A2B3C4D5E",
-       false},
+       true, kPermanent, "001A2B3C4D5E", false},
       {"locally administered: permanent address",
        {{"{b}", {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F}, true}},
-       true,
-       kPermanent,
-       "00AABBCCDDEE",
-       true},
+       true, kPermanent, "00AABBCCDDEE", true},
       {"permanent device does not open",
        {{"{b}", {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F}, true}},
-       false,
-       kPermanent,
-       kNetbiosText,
-       true},
+       false, kPermanent, kNetbiosText, true},
       {"permanent query refused",
        {{"{b}", {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F}, true}},
-       true,
-       {},
-       kNetbiosText,
-       true},
+       true, {}, kNetbiosText, true},
       {"permanent address not tested again",
        {{"{b}", {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F}, true}},
-       true,
-       {0x02, 0x00, 0x00, 0x00, 0x00, 0x01},
-       "020000000001",
-       true},
+       true, {0x02, 0x00, 0x00, 0x00, 0x00, 0x01}, "020000000001", true},
       {"first gateway adapter has no address",
        {{"{a}", {}, true}, {"{b}", {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}, true}},
-       true,
-       kPermanent,
-       kNetbiosText,
-       false},
+       true, kPermanent, kNetbiosText, false},
       {"no gateway adapter",
        {{"{a}", {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}, false}},
-       true,
-       kPermanent,
-       kNetbiosText,
-       false},
+       true, kPermanent, kNetbiosText, false},
       {"empty adapter list", {}, true, kPermanent, kNetbiosText, false},
       {"8-byte address kept whole",
        {{"{b}", {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}, true}},
-       true,
-       kPermanent,
-       "0011223344556677",
-       false},
+       true, kPermanent, "0011223344556677", false},
       {"length beyond the address field cut to 8 bytes",
        {{"{b}", {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}, true, 200}},
-       true,
-       kPermanent,
-       "0011223344556677",
-       false},
+       true, kPermanent, "0011223344556677", false},
   };
+  // clang-format on
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.label);
     fake_.adapters = c.adapters;
@@ -114,6 +89,7 @@ TEST_F(MacAddressTest, GatewayAdapterRoute) {
 // Bit 0x02 of the first byte set and the group bit 0x01 clear.
 TEST_F(MacAddressTest, OnlyLocallyAdministeredAddressesAreReplaced) {
   fake_.permanent["{b}"] = {0x00, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE};
+  // clang-format off
   const struct {
     uint8_t first_byte;
     bool replaced;
@@ -122,6 +98,7 @@ TEST_F(MacAddressTest, OnlyLocallyAdministeredAddressesAreReplaced) {
       {0xF2, true},  {0x00, false}, {0x01, false}, {0x03, false},
       {0x04, false}, {0x0B, false}, {0x0F, false}, {0x20, false},
   };
+  // clang-format on
   for (const auto& c : kCases) {
     fake_.adapters = {
         {"{b}", {c.first_byte, 0x11, 0x22, 0x33, 0x44, 0x55}, true}};
@@ -139,6 +116,7 @@ TEST_F(MacAddressTest, AdapterListFailureGivesNoAddress) {
 }
 
 TEST_F(MacAddressTest, PermanentAddressRendersWhatTheDriverReturned) {
+  // clang-format off
   const struct {
     const char* label;
     Bytes address;
@@ -148,11 +126,10 @@ TEST_F(MacAddressTest, PermanentAddressRendersWhatTheDriverReturned) {
       {"six bytes", {0x00, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE}, 0, "00AABBCCDDEE"},
       {"eight bytes", {1, 2, 3, 4, 5, 6, 7, 8}, 0, "0102030405060708"},
       {"fewer bytes", {0x00, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE}, 4, "00AABBCC"},
-      {"count past the buffer",
-       {1, 2, 3, 4, 5, 6, 7, 8},
-       64,
+      {"count past the buffer", {1, 2, 3, 4, 5, 6, 7, 8}, 64,
        "0102030405060708"},
   };
+  // clang-format on
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.label);
     fake_.permanent["{nic}"] = c.address;
@@ -166,6 +143,7 @@ TEST_F(MacAddressTest, NetbiosTakesTheLastLanaThatAnswers) {
   using Log = std::vector<std::string>;
   const Bytes kFirst = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05};
   const Bytes kLast = {0x02, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E};
+  // clang-format off
   const struct {
     const char* label;
     bool enum_succeeds;
@@ -174,38 +152,23 @@ TEST_F(MacAddressTest, NetbiosTakesTheLastLanaThatAnswers) {
     const char* expected;
     Log log;
   } kCases[] = {
-      {"enumeration fails",
-       false,
-       0xFF,
-       {{1, true, true, kFirst}},
-       "",
+      {"enumeration fails", false, 0xFF, {{1, true, true, kFirst}}, "",
        {"enum"}},
       {"no LANA listed", true, 0, {{1, true, true, kFirst}}, "", {"enum"}},
-      {"two answer: the last wins, whatever its bits",
-       true,
-       0xFF,
-       {{1, true, true, kFirst}, {4, true, true, kLast}},
-       "020A0B0C0D0E",
+      {"two answer: the last wins, whatever its bits", true, 0xFF,
+       {{1, true, true, kFirst}, {4, true, true, kLast}}, "020A0B0C0D0E",
        {"enum", "reset 4", "astat 4"}},
-      {"last reset fails",
-       true,
-       0xFF,
-       {{1, true, true, kFirst}, {4, false, true, kLast}},
-       "000102030405",
+      {"last reset fails", true, 0xFF,
+       {{1, true, true, kFirst}, {4, false, true, kLast}}, "000102030405",
        {"enum", "reset 4", "reset 1", "astat 1"}},
-      {"last status fails",
-       true,
-       0xFF,
-       {{1, true, true, kFirst}, {4, true, false, kLast}},
-       "000102030405",
+      {"last status fails", true, 0xFF,
+       {{1, true, true, kFirst}, {4, true, false, kLast}}, "000102030405",
        {"enum", "reset 4", "astat 4", "reset 1", "astat 1"}},
-      {"none answers",
-       true,
-       0xFF,
-       {{1, true, false, kFirst}, {4, false, true, kLast}},
-       "",
+      {"none answers", true, 0xFF,
+       {{1, true, false, kFirst}, {4, false, true, kLast}}, "",
        {"enum", "reset 4", "reset 1", "astat 1"}},
   };
+  // clang-format on
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.label);
     fake_.netbios_enum_succeeds = c.enum_succeeds;

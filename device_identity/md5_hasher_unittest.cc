@@ -52,6 +52,7 @@ std::vector<uint8_t> Pattern(size_t length) {
 const std::vector<uint32_t> kWhole = {0xFFFFFFFFu};
 
 TEST(Md5HasherTest, Rfc1321TestSuite) {
+  // clang-format off
   const struct {
     const char* input;
     const char* digest;
@@ -67,6 +68,7 @@ TEST(Md5HasherTest, Rfc1321TestSuite) {
        "1234567890",
        "57edf4a22be3c955ac49da2e2107b67a"},
   };
+  // clang-format on
   for (const auto& c : kCases) {
     EXPECT_EQ(c.digest, Digest(Bytes(c.input), kWhole))
         << '"' << c.input << '"';
@@ -76,6 +78,7 @@ TEST(Md5HasherTest, Rfc1321TestSuite) {
 // Lengths around the padding and block boundaries, each fed whole and in
 // pieces that leave the buffer at every interesting fill level.
 TEST(Md5HasherTest, BoundaryLengthsInAnySplit) {
+  // clang-format off
   const struct {
     size_t length;
     const char* digest;
@@ -90,6 +93,7 @@ TEST(Md5HasherTest, BoundaryLengthsInAnySplit) {
       {128, "10b2da1a82f16d99a81a7203fe9f02cb"},
       {1000, "10046f077f2082ac19676b8079f1cb1a"},
   };
+  // clang-format on
   const std::vector<std::vector<uint32_t>> kSplits = {
       kWhole, {1},   {3},     {63},    {64},      {65},   {127},
       {128},  {129}, {64, 1}, {1, 64}, {10, 118}, {0, 7},

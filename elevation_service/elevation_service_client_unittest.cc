@@ -83,6 +83,7 @@ TEST(RunElevatedCommandLineTest, ElevatedStartsDirectlyWithoutTheService) {
     std::string valid;
     std::string exit;
   };
+  // clang-format off
   const Case cases[] = {
       {"Started", L"my installer.exe", "\"", true, "0x00000000", "1", "7"},
       // Quoted only when its path holds a blank.
@@ -90,6 +91,7 @@ TEST(RunElevatedCommandLineTest, ElevatedStartsDirectlyWithoutTheService) {
       {"MissingProgram", L"my installer.exe", "\"", false, "0x80070002", "0",
        "<missing>"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // A registered service, named in the tag, that would record a call: to
@@ -184,54 +186,22 @@ TEST(RunElevatedCommandLineTest, ServiceAnswersAndActivationFailures) {
     bool child_started;
     std::vector<std::string> client_lines;
   };
+  // clang-format off
   const Case cases[] = {
-      {"ServiceRefuses",
-       L"--fail=0x80070005",
-       "0x80070005",
-       "1",
-       "1",
-       "<missing>",
-       true,
-       false,
+      {"ServiceRefuses", L"--fail=0x80070005", "0x80070005", "1", "1",
+       "<missing>", true, false,
        {"fail to run elevated command line, hr = -2147024891"}},
-      {"SuccessWithoutProcess",
-       L"--no_process",
-       "0x00000000",
-       "0",
-       "0",
-       "<missing>",
-       true,
-       false,
-       {}},
+      {"SuccessWithoutProcess", L"--no_process", "0x00000000", "0", "0",
+       "<missing>", true, false, {}},
       // Taken for a handle, all bits set would be this process itself.
-      {"SuccessWithAllBitsHandle",
-       L"--no_process=0xFFFFFFFFFFFFFFFF",
-       "0x00000000",
-       "0",
-       "0",
-       "<missing>",
-       true,
-       false,
-       {}},
-      {"FalseCountsAsStart",
-       L"--success=1",
-       "0x00000001",
-       "1",
-       "0",
-       "7",
-       true,
-       true,
-       {}},
-      {"ClassNotRegistered",
-       nullptr,
-       "0x80040154",
-       "1",
-       "1",
-       "<missing>",
-       false,
-       false,
-       {"fail to create elevator instance, hr = -2147221164"}},
+      {"SuccessWithAllBitsHandle", L"--no_process=0xFFFFFFFFFFFFFFFF",
+       "0x00000000", "0", "0", "<missing>", true, false, {}},
+      {"FalseCountsAsStart", L"--success=1", "0x00000001", "1", "0", "7",
+       true, true, {}},
+      {"ClassNotRegistered", nullptr, "0x80040154", "1", "1", "<missing>",
+       false, false, {"fail to create elevator instance, hr = -2147221164"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Installation install(nullptr);

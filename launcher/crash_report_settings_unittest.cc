@@ -53,6 +53,7 @@ TEST_F(DisplayVersionTest, UnreadableGivesEmpty) {
 
 TEST(CrashReporterDirTest, VersionFolderThenTrayWithBackslash) {
   const base::FilePath exe_dir(L"C:\\Apps\\Stovrel");
+  // clang-format off
   struct Case {
     const wchar_t* version;
     const wchar_t* expected;
@@ -73,6 +74,7 @@ TEST(CrashReporterDirTest, VersionFolderThenTrayWithBackslash) {
       {L"2.3.4.", L"C:\\Apps\\Stovrel\\tray\\"},
       {L"NUL", L"C:\\Apps\\Stovrel\\tray\\"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(c.version)));
     EXPECT_EQ(CrashReporterDirFor(exe_dir, c.version).value(), c.expected);

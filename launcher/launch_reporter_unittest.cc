@@ -117,6 +117,7 @@ TEST_F(LaunchReporterTest, ParamsFromTheLaunchState) {
   odd_versions.error_codes = {-1, INT32_MIN};
   odd_versions.win_error_codes = {0xFFFFFFFFu, 0};
 
+  // clang-format off
   const Case cases[] = {
       {"ordinary start", started,
        Params("120.0.1.5", "[]", "[]", Flags(0, 1, 1, 0, 0, 0), "", "[]")},
@@ -131,8 +132,10 @@ TEST_F(LaunchReporterTest, ParamsFromTheLaunchState) {
       // An unpaired surrogate becomes U+FFFD; the signs follow each list.
       {"odd versions", odd_versions,
        Params("1.\xEF\xBF\xBD.2", "[-1,-2147483648]", "[]",
-              Flags(0, 0, 0, 0, 0, 0), "\xC3\xA9\\\"\\\\", "[4294967295,0]")},
+              Flags(0, 0, 0, 0, 0, 0), "\xC3\xA9\\\"\\\\",
+              "[4294967295,0]")},
   };
+  // clang-format on
   for (const Case& c : cases) {
     std::unique_ptr<data_reporter::QmrReporter> holder = CreateLaunchReporter();
     ASSERT_TRUE(holder);

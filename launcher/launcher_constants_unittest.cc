@@ -86,6 +86,7 @@ TEST(LaunchConstantsKeyReaderTest, StoresOnlyMembersOfTheMatchingType) {
 }
 
 // The fourteen keys in the order they are read, with their readers' lines.
+// clang-format off
 const std::vector<std::pair<std::string, std::string>> kKeyLines = {
     {"app_id", "Launcher pe parser cant find int key: app_id"},
     {"aumid", "Launcher pe parser cant find str key: aumid"},
@@ -107,6 +108,7 @@ const std::vector<std::pair<std::string, std::string>> kKeyLines = {
     {"msg_download_hint",
      "Launcher pe parser cant find str key: msg_download_hint"},
 };
+// clang-format on
 
 // The missing-key lines of every key but those given.
 std::vector<std::string> MissingKeyLines(const std::set<std::string>& present) {

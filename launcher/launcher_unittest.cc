@@ -97,6 +97,7 @@ class LauncherTest : public ::testing::Test {
 // Part of the key table and of the file errors; each case in a folder of
 // its own.
 TEST_F(LauncherTest, ReadConfigTable) {
+  // clang-format off
   const struct Case {
     const char* name;
     std::string json;
@@ -108,48 +109,27 @@ TEST_F(LauncherTest, ReadConfigTable) {
       {"missing file", kMissing, false, 1003, "File doesn't exist\\.", {}},
       {"empty file", "", false, 1, "Line: \\d+, column: \\d+, .+", {}},
       {"lone brace", "{", false, 1, "Line: \\d+, column: \\d+, .+", {}},
-      {"trailing comma",
-       R"({"app_name": "a", "cur_path": "1",})",
-       false,
-       1,
-       "Line: \\d+, column: \\d+, Trailing comma not allowed\\.",
-       {}},
-      {"comments",
-       "// installer output\n{\"app_name\": \"a\", /* x */ "
-       "\"cur_path\": \"1\"}",
+      {"trailing comma", R"({"app_name": "a", "cur_path": "1",})", false, 1,
+       "Line: \\d+, column: \\d+, Trailing comma not allowed\\.", {}},
+      {"comments", "// installer output\n{\"app_name\": \"a\", /* x */ "
+                   "\"cur_path\": \"1\"}",
        true, 0, "", Config(L"a", L"", L"1", false, L"", L"")},
-      {"byte-order mark",
-       "\xEF\xBB\xBF{\"app_name\": \"a\", \"cur_path\": \"1\"}", true, 0, "",
-       Config(L"a", L"", L"1", false, L"", L"")},
-      {"array root",
-       R"([{"app_name": "a", "cur_path": "1"}])",
-       false,
-       1010,
-       "Config info invalid!",
-       {}},
+      {"byte-order mark", "\xEF\xBB\xBF{\"app_name\": \"a\", \"cur_path\": \"1\"}",
+       true, 0, "", Config(L"a", L"", L"1", false, L"", L"")},
+      {"array root", R"([{"app_name": "a", "cur_path": "1"}])", false, 1010,
+       "Config info invalid!", {}},
       {"string root", R"("a")", false, 1010, "Config info invalid!", {}},
-      {"empty cur_path",
-       R"({"app_name": "a", "cur_path": ""})",
-       false,
-       1010,
-       "Config info invalid!",
-       {}},
-      {"no app_name",
-       R"({"cur_path": "1"})",
-       false,
-       1010,
-       "Config info invalid!",
-       {}},
-      {"numeric app_name",
-       R"({"app_name": 7, "cur_path": "1"})",
-       false,
-       1010,
-       "Config info invalid!",
-       {}},
+      {"empty cur_path", R"({"app_name": "a", "cur_path": ""})", false, 1010,
+       "Config info invalid!", {}},
+      {"no app_name", R"({"cur_path": "1"})", false, 1010,
+       "Config info invalid!", {}},
+      {"numeric app_name", R"({"app_name": 7, "cur_path": "1"})", false, 1010,
+       "Config info invalid!", {}},
       {"need_update as a string",
        R"({"app_name": "a", "cur_path": "1", "need_update": "true",
            "new_path": "2", "installer_path": "setup.exe"})",
-       true, 0, "", Config(L"a", L"", L"1", false, L"2", L"setup.exe")},
+       true, 0, "",
+       Config(L"a", L"", L"1", false, L"2", L"setup.exe")},
       {"no update, empty new_path, no installer",
        R"({"app_name": "a", "cur_path": "1", "need_update": false,
            "new_path": ""})",
@@ -168,12 +148,15 @@ TEST_F(LauncherTest, ReadConfigTable) {
        R"({"app_name": "a", "mid_path": "", "cur_path": "1",
            "need_update": true, "new_path": "2",
            "installer_path": "..\\setup.exe"})",
-       true, 0, "", Config(L"a", L"", L"1", true, L"2", L"..\\setup.exe")},
+       true, 0, "",
+       Config(L"a", L"", L"1", true, L"2", L"..\\setup.exe")},
       {"unknown keys and UTF-8",
        "{\"app_name\": \"caf\xC3\xA9\", \"cur_path\": \"1\", \"extra\": [1, "
        "{\"x\": null}], \"mid_path\": \"versions\"}",
-       true, 0, "", Config(L"caf\u00e9", L"versions", L"1", false, L"", L"")},
+       true, 0, "",
+       Config(L"caf\u00e9", L"versions", L"1", false, L"", L"")},
   };
+  // clang-format on
   int index = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -241,6 +224,7 @@ TEST_F(LauncherTest, InitRecordsTheCodeAndShowsTheMessageInEveryMode) {
 }
 
 TEST_F(LauncherTest, VersionDirectories) {
+  // clang-format off
   const struct {
     const char* mid_path;  // null: no such key
     std::wstring cur;
@@ -251,6 +235,7 @@ TEST_F(LauncherTest, VersionDirectories) {
       {"versions", L"\\versions\\1.2.0", L"\\versions\\1.3.0"},
       {"versions\\\\", L"\\versions\\1.2.0", L"\\versions\\1.3.0"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mid_path ? c.mid_path : "(absent)");
     std::string json =
@@ -311,6 +296,7 @@ TEST_F(LauncherTest, StartsMainAndTrayFromTheVersionDirectory) {
 
 // The codes, the Windows error and the dialog of a failed start.
 TEST_F(LauncherTest, FailedStarts) {
+  // clang-format off
   const struct Case {
     const char* name;
     bool tray;
@@ -321,63 +307,22 @@ TEST_F(LauncherTest, FailedStarts) {
     DWORD win_error;
     const wchar_t* dialog;  // null: none
   } cases[] = {
-      {"main missing",
-       false,
-       false,
-       false,
-       false,
-       {2001, 2000},
-       ERROR_FILE_NOT_FOUND,
-       L"Program not found!"},
-      {"main not a program",
-       false,
-       false,
-       false,
-       true,
-       {2001},
-       ERROR_BAD_EXE_FORMAT,
-       L"Program failed to start!"},
-      {"tray missing in auto-run",
-       true,
-       true,
-       false,
-       false,
-       {2003, 2002},
-       ERROR_FILE_NOT_FOUND,
-       nullptr},
-      {"tray not a program in auto-run",
-       true,
-       true,
-       false,
-       true,
-       {2003},
-       ERROR_BAD_EXE_FORMAT,
-       nullptr},
-      {"new main missing",
-       false,
-       false,
-       true,
-       false,
-       {2001, 2000},
-       ERROR_FILE_NOT_FOUND,
-       nullptr},
-      {"new main not a program",
-       false,
-       false,
-       true,
-       true,
-       {2001},
-       ERROR_BAD_EXE_FORMAT,
-       nullptr},
-      {"main missing in auto-run",
-       false,
-       true,
-       false,
-       false,
-       {2001, 2000},
-       ERROR_FILE_NOT_FOUND,
-       nullptr},
+      {"main missing", false, false, false, false, {2001, 2000},
+       ERROR_FILE_NOT_FOUND, L"Program not found!"},
+      {"main not a program", false, false, false, true, {2001},
+       ERROR_BAD_EXE_FORMAT, L"Program failed to start!"},
+      {"tray missing in auto-run", true, true, false, false, {2003, 2002},
+       ERROR_FILE_NOT_FOUND, nullptr},
+      {"tray not a program in auto-run", true, true, false, true, {2003},
+       ERROR_BAD_EXE_FORMAT, nullptr},
+      {"new main missing", false, false, true, false, {2001, 2000},
+       ERROR_FILE_NOT_FOUND, nullptr},
+      {"new main not a program", false, false, true, true, {2001},
+       ERROR_BAD_EXE_FORMAT, nullptr},
+      {"main missing in auto-run", false, true, false, false, {2001, 2000},
+       ERROR_FILE_NOT_FOUND, nullptr},
   };
+  // clang-format on
   int index = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -416,6 +361,7 @@ TEST_F(LauncherTest, FailedStarts) {
 TEST_F(LauncherTest, RunFillsTheLaunchState) {
   // "APP" stands for an application name of the case's own: a run keeps its
   // mutex until the process ends.
+  // clang-format off
   const struct Case {
     const char* label;
     std::string json;
@@ -430,71 +376,24 @@ TEST_F(LauncherTest, RunFillsTheLaunchState) {
     std::wstring next;
     size_t dialogs;
   } cases[] = {
-      {"started",
-       R"({"app_name": "APP", "cur_path": "1"})",
-       true,
-       true,
-       false,
-       false,
-       true,
-       {},
-       0,
-       L"1",
-       L"",
-       0},
-      {"config missing",
-       kMissing,
-       true,
-       false,
-       false,
-       false,
-       false,
-       {1003},
-       0,
-       L"",
-       L"",
-       1},
+      {"started", R"({"app_name": "APP", "cur_path": "1"})", true, true, false,
+       false, true, {}, 0, L"1", L"", 0},
+      {"config missing", kMissing, true, false, false, false, false, {1003}, 0,
+       L"", L"", 1},
       {"update without new_path",
        R"({"app_name": "APP", "cur_path": "1", "need_update": true,
            "installer_path": "setup.exe"})",
-       true,
-       false,
-       false,
-       false,
-       false,
-       {1010},
-       0,
-       L"1",
-       L"",
-       1},
-      {"main missing",
-       R"({"app_name": "APP", "cur_path": "1", "new_path": "2"})",
-       false,
-       true,
-       false,
-       false,
-       false,
-       {2001, 2000},
-       1,
-       L"1",
-       L"2",
-       1},
+       true, false, false, false, false, {1010}, 0, L"1", L"", 1},
+      {"main missing", R"({"app_name": "APP", "cur_path": "1", "new_path": "2"})",
+       false, true, false, false, false, {2001, 2000}, 1, L"1", L"2", 1},
       // The switch is taken; without the installer the current version
       // starts.
       {"update pending",
        R"({"app_name": "APP", "cur_path": "1", "need_update": true,
            "new_path": "2", "installer_path": "no_such_setup.exe"})",
-       true,
-       true,
-       true,
-       true,
-       true,
-       {3000},
-       0,
-       L"1",
-       L"2",
-       0},
+       true, true, true, true, true, {3000}, 0, L"1", L"2", 0},
   };
+  // clang-format on
   int index = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -596,32 +495,18 @@ TEST_F(LauncherTest, RunUpdateRecordsEachStepInOrder) {
     size_t h_results;
     std::vector<std::wstring> dialogs;
   };
+  // clang-format off
   const Case cases[] = {
       {"switched", true, true, false, true, true, {}, 0, 0, {}},
       // Present executables that fail to start would record 2001 alone; a
       // missing one adds 2000.
-      {"both versions missing",
-       false,
-       false,
-       false,
-       false,
-       false,
-       {2001, 2000, 3003, 2001, 2000},
-       2,
-       0,
-       {L"Program not found!"}},
+      {"both versions missing", false, false, false, false, false,
+       {2001, 2000, 3003, 2001, 2000}, 2, 0, {L"Program not found!"}},
       // The elevated run and the direct start after it fail alike.
-      {"installer cannot start",
-       true,
-       true,
-       true,
-       true,
-       false,
-       {3008, 3002},
-       1,
-       1,
-       {}},
+      {"installer cannot start", true, true, true, true, false, {3008, 3002},
+       1, 1, {}},
   };
+  // clang-format on
   int index = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -49,107 +49,60 @@ std::vector<TagCase> TagCases() {
       MakeTag("{}", TagLayout{"Korvander-PE-Tag-", 1, std::nullopt});
   const std::string image_no_tag = kImage + "tail";  // "tail" as a length
   const uint32_t tail_length = 0x6c696174;
+  // clang-format off
   std::vector<TagCase> cases = {
-      {"LengthZero",
-       kImage + Le32(0),
-       false,
-       "",
-       {Logged("tag length is zero")}},
-      {"NoTagLengthBeyondFile",
-       image_no_tag,
-       false,
-       "",
+      {"LengthZero", kImage + Le32(0), false, "", {Logged("tag length is zero")}},
+      {"NoTagLengthBeyondFile", image_no_tag, false, "",
        {Logged("pe tag whole length is" + std::to_string(tail_length)),
         Logged("offset is out of range. offset=" +
                std::to_string(0ull - (tail_length - image_no_tag.size())) +
                ", typesize=1, bufsize=" + std::to_string(image_no_tag.size())),
         Logged("fail to get tag from pe format")}},
-      {"LengthBeyondFile",
-       kImage + Le32(1000),
-       false,
-       "",
+      {"LengthBeyondFile", kImage + Le32(1000), false, "",
        {Logged("pe tag whole length is1000"),
         Logged("offset is out of range. offset=" +
                std::to_string(0ull - (1000 - (kImage.size() + 4))) +
                ", typesize=1, bufsize=" + std::to_string(kImage.size() + 4)),
         Logged("fail to get tag from pe format")}},
-      {"LengthIsFileSize",
-       kImage + Le32(static_cast<uint32_t>(kImage.size() + 4)),
-       false,
-       "",
+      {"LengthIsFileSize", kImage + Le32(static_cast<uint32_t>(kImage.size() + 4)),
+       false, "",
        {Logged("pe tag whole length is68"), Logged("tag prefix mismatch")}},
       {"LengthIsFileSizePlusOne",
-       kImage + Le32(static_cast<uint32_t>(kImage.size() + 5)),
-       false,
-       "",
+       kImage + Le32(static_cast<uint32_t>(kImage.size() + 5)), false, "",
        {Logged("pe tag whole length is69"),
         Logged("offset is out of range. offset=18446744073709551615, "
                "typesize=1, bufsize=68"),
         Logged("fail to get tag from pe format")}},
-      {"ThreeByteFile",
-       "abc",
-       false,
-       "",
+      {"ThreeByteFile", "abc", false, "",
        {Logged("offset is out of range. offset=18446744073709551615, "
                "typesize=4, bufsize=3")}},
-      {"EmptyFile",
-       "",
-       false,
-       "",
+      {"EmptyFile", "", false, "",
        {Logged("offset is out of range. offset=18446744073709551612, "
                "typesize=4, bufsize=0")}},
-      {"LengthShorterThanPrefix",
-       kImage + Le32(8),
-       false,
-       "",
+      {"LengthShorterThanPrefix", kImage + Le32(8), false, "",
        {Logged("pe tag whole length is8"), Logged("tag prefix mismatch")}},
-      {"PrefixMismatch",
-       kImage + wrong_prefix,
-       false,
-       "",
+      {"PrefixMismatch", kImage + wrong_prefix, false, "",
        {Logged("pe tag whole length is24"), Logged("tag prefix mismatch")}},
-      {"Found",
-       kImage + MakeTag(R"({"app_id":7})"),
-       true,
-       R"({"app_id":7})",
+      {"Found", kImage + MakeTag(R"({"app_id":7})"), true, R"({"app_id":7})",
        {Logged("pe tag whole length is34")}},
-      {"PrefixThenNul",
-       kImage + MakeTag(""),
-       true,
-       "",
+      {"PrefixThenNul", kImage + MakeTag(""), true, "",
        {Logged("pe tag whole length is22")}},
-      {"ExtraNuls",
-       kImage + MakeTag("{}", TagLayout{kPeTagPrefix, 6, std::nullopt}),
-       true,
-       "{}",
-       {Logged("pe tag whole length is29")}},
+      {"ExtraNuls", kImage + MakeTag("{}", TagLayout{kPeTagPrefix, 6, std::nullopt}),
+       true, "{}", {Logged("pe tag whole length is29")}},
       // The text runs into the length field (23 = 0x17) up to its first 0.
-      {"NoTerminator",
-       kImage + MakeTag("{}", TagLayout{kPeTagPrefix, 0, std::nullopt}),
-       true,
-       "{}\x17",
-       {Logged("pe tag whole length is23")}},
-      {"NulInsideText",
-       kImage + MakeTag(std::string("{}\0{\"a\":1}", 10)),
-       true,
-       "{}",
-       {Logged("pe tag whole length is32")}},
-      {"TagIsWholeFile",
-       MakeTag("{}"),
-       true,
-       "{}",
+      {"NoTerminator", kImage + MakeTag("{}", TagLayout{kPeTagPrefix, 0, std::nullopt}),
+       true, "{}\x17", {Logged("pe tag whole length is23")}},
+      {"NulInsideText", kImage + MakeTag(std::string("{}\0{\"a\":1}", 10)), true,
+       "{}", {Logged("pe tag whole length is32")}},
+      {"TagIsWholeFile", MakeTag("{}"), true, "{}",
        {Logged("pe tag whole length is24")}},
       {"TwoTagsLastWins",
-       kImage + MakeTag(R"({"first":1})") + MakeTag(R"({"second":2})"),
-       true,
-       R"({"second":2})",
-       {Logged("pe tag whole length is34")}},
-      {"NotJsonHandedOutAsIs",
-       kImage + MakeTag("not json \xff"),
-       true,
-       "not json \xff",
-       {Logged("pe tag whole length is32")}},
+       kImage + MakeTag(R"({"first":1})") + MakeTag(R"({"second":2})"), true,
+       R"({"second":2})", {Logged("pe tag whole length is34")}},
+      {"NotJsonHandedOutAsIs", kImage + MakeTag("not json \xff"), true,
+       "not json \xff", {Logged("pe tag whole length is32")}},
   };
+  // clang-format on
   return cases;
 }
 
@@ -255,6 +208,7 @@ TEST(PeTagHelperTest, RunningAndStampedExecutables) {
 // whose memory cannot be had is unreadable; the process goes on.
 TEST(PeTagHelperTest, LargeFiles) {
   const std::string tag = MakeTag(R"({"app_id":7})");
+  // clang-format off
   const struct {
     const char* name;
     uint64_t size;
@@ -266,6 +220,7 @@ TEST(PeTagHelperTest, LargeFiles) {
       // Beyond the largest allocation.
       {"OverTwoGiB", (1ull << 31) + 1, false},
   };
+  // clang-format on
   ScopedTempDir dir;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

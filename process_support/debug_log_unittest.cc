@@ -13,6 +13,7 @@ void AppendFormat(std::string* dst, const char* format, ...) {
 }
 
 TEST(StringAppendFormatVTest, AppendsExactlyTheFormattedText) {
+  // clang-format off
   const struct {
     std::string start;
     const char* format;
@@ -21,11 +22,11 @@ TEST(StringAppendFormatVTest, AppendsExactlyTheFormattedText) {
     std::string expected;
   } cases[] = {
       {"", "%d:%s", 42, "x", "42:x"},
-      {"keep ", "[dump_uploader] pid=%d %s", 7, "ok",
-       "keep [dump_uploader] pid=7 ok"},
+      {"keep ", "[dump_uploader] pid=%d %s", 7, "ok", "keep [dump_uploader] pid=7 ok"},
       {"unchanged", "", 0, "", "unchanged"},
       {"", "%.0d%s", 0, "", ""},
   };
+  // clang-format on
   for (const auto& c : cases) {
     std::string s = c.start;
     AppendFormat(&s, c.format, c.number, c.text);

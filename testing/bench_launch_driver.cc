@@ -234,12 +234,14 @@ int wmain(int argc, wchar_t** argv) {
   }
 
   // Order matters below: bare, floor, then the launchers.
+  // clang-format off
   const std::pair<const char*, std::wstring> programs[] = {
       {"bare", Quoted(argv[4]) + L" " + Quoted(app.c_str())},
       {"floor", Quoted(argv[5]) + L" " + Quoted(app.c_str())},
       {"launcher, crash reporting off", Quoted(argv[6])},
       {"launcher, crash reporting on", Quoted(argv[7])},
   };
+  // clang-format on
   std::vector<Contender> contenders;
   for (const auto& [name, command_line] : programs) {
     Contender contender;

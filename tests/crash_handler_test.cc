@@ -179,16 +179,17 @@ INSTANTIATE_TEST_SUITE_P(
 // --- What the built records carry beyond their code. ----------------------
 
 TEST(CrashRecordTest, InvalidParameterTextsTakeTwoReads) {
+  // clang-format off
   struct {
     const char* mode;
     const char* texts[3];
     const char* line;
   } cases[] = {
-      {"invalid_parameter_hook",
-       {"buffer != nullptr", "strcpy_s", "string.c"},
+      {"invalid_parameter_hook", {"buffer != nullptr", "strcpy_s", "string.c"},
        "0x2a"},
       {"invalid_parameter_hook_null", {"<null>", "<null>", "<null>"}, "0x7"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     CrashFolder folder;
@@ -376,6 +377,7 @@ TEST(CrashReporterLocationTest, DirIsUsedAsGivenWithoutAddingSeparator) {
 }
 
 TEST(CrashReporterLocationTest, MissingReporterEndsAtOnce) {
+  // clang-format off
   struct {
     const char* name;
     const char* mode;
@@ -388,6 +390,7 @@ TEST(CrashReporterLocationTest, MissingReporterEndsAtOnce) {
       {"OverlongDir", "access_violation", std::string(300, 'x') + "\\",
        kCrashExit},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CrashFolder folder;

@@ -39,6 +39,7 @@ void DumpCourierTest::TearDown() {
 
 std::wstring DumpCourierTest::Arguments(
     const std::vector<Change>& changes) const {
+  // clang-format off
   const std::vector<std::pair<std::wstring, std::wstring>> valid = {
       {L"appid", L"--appid=42"},
       {L"deviceid", L"--deviceid=dev-1"},
@@ -48,6 +49,7 @@ std::wstring DumpCourierTest::Arguments(
       {L"pid", L"--pid=" + std::to_wstring(target_.dwProcessId)},
       {L"tid", L"--tid=" + std::to_wstring(target_.dwThreadId)},
   };
+  // clang-format on
   std::wstring arguments;
   for (const auto& [name, element] : valid) {
     std::wstring text = element;

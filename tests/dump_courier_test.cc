@@ -143,6 +143,7 @@ TEST_F(DumpCourierTest, EachRunMakesAFreshPairOfFiles) {
 }
 
 TEST_F(DumpCourierTest, BadSwitchesEndTheRunBeforeAnyFileOrLibraryCall) {
+  // clang-format off
   const struct {
     Change change;
     const char* line;
@@ -161,6 +162,7 @@ TEST_F(DumpCourierTest, BadSwitchesEndTheRunBeforeAnyFileOrLibraryCall) {
       {{L"pid", L"--pid=18446744073709551616"}, "[dump_uploader] err"},
       {{L"tid", L"--tid=++1"}, "[dump_uploader] err"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     const CourierRun courier = Run(Arguments({c.change}));
     SCOPED_TRACE(courier.arguments);
@@ -232,21 +234,21 @@ TEST_F(DumpCourierTest, LibraryThatCannotBeSetUpStillExitsZero) {
   std::vector<std::string> env_failure_calls = kGlobalEnvCalls;
   env_failure_calls.push_back("CreateVelquinEnvBuilder failed");
   env_failure_calls.push_back("DestroyVelquinWrapper");
+  // clang-format off
   const struct {
     const wchar_t* fail;
     const char* line;
     std::vector<std::string> calls;
   } cases[] = {
-      {L"wrapper",
-       "[dump_uploader] create velquin failed",
+      {L"wrapper", "[dump_uploader] create velquin failed",
        {"CreateVelquinWrapper failed"}},
-      {L"global_env",
-       "[dump_uploader] create global env failed",
+      {L"global_env", "[dump_uploader] create global env failed",
        {"CreateVelquinWrapper", "CreateVelquinGlobalEnvBuilder failed",
         "DestroyVelquinWrapper"}},
       // The wrapper already holds the global environment and goes anyway.
       {L"env", "[dump_uploader] create env failed", env_failure_calls},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(base::WideToUTF8(c.fail));
     SetEnv(L"VELQUIN_STAND_IN_FAIL", c.fail);
@@ -265,22 +267,20 @@ TEST_F(DumpCourierTest, LibraryThatCannotBeSetUpStillExitsZero) {
 }
 
 TEST_F(DumpCourierTest, CallbackResultDecidesTheUploadLine) {
+  // clang-format off
   const struct {
     const wchar_t* mode;
     const wchar_t* result;
     const char* result_line;
     const char* upload_line;
   } cases[] = {
-      {L"thread", L"0", "[dump_uploader]result 0",
-       "[dump_uploader]upload dump 0"},
-      {L"thread", L"2", "[dump_uploader]result 2",
-       "[dump_uploader]upload dump 1"},
+      {L"thread", L"0", "[dump_uploader]result 0", "[dump_uploader]upload dump 0"},
+      {L"thread", L"2", "[dump_uploader]result 2", "[dump_uploader]upload dump 1"},
       // Before UploadJankFile returns: the wait must still end at once.
-      {L"sync", L"1", "[dump_uploader]result 1",
-       "[dump_uploader]upload dump 1"},
-      {L"sync", L"255", "[dump_uploader]result 255",
-       "[dump_uploader]upload dump 1"},
+      {L"sync", L"1", "[dump_uploader]result 1", "[dump_uploader]upload dump 1"},
+      {L"sync", L"255", "[dump_uploader]result 255", "[dump_uploader]upload dump 1"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(base::WideToUTF8(std::wstring(c.mode) + L" " + c.result));
     SetEnv(L"VELQUIN_STAND_IN_CALLBACK", c.mode);
@@ -342,19 +342,19 @@ TEST_F(DumpCourierTest, TargetThatCannotBeDumpedEndsTheRun) {
   ASSERT_TRUE(::TerminateProcess(target_.hProcess, 0));
   ASSERT_EQ(::WaitForSingleObject(target_.hProcess, 10000), WAIT_OBJECT_0);
 
+  // clang-format off
   const struct {
     const char* name;
     DWORD pid;
     std::vector<std::string> lines;  // after the command-line line
   } cases[] = {
-      {"refuses access",
-       info.dwProcessId,
+      {"refuses access", info.dwProcessId,
        {"[dump_uploader]create failed err=5",
         "[dump_uploader]create dump failed"}},
-      {"ended",
-       target_.dwProcessId,
+      {"ended", target_.dwProcessId,
        {"[dump_uploader]dump create 0", "[dump_uploader]create dump failed"}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     for (const std::wstring& name : TempFiles())

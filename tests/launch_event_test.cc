@@ -141,37 +141,19 @@ TEST_F(LaunchEventTest, EachStartReportsItsOutcomeOnce) {
     std::string params;
     int64_t header_app_id;
   };
+  // clang-format off
   const Case cases[] = {
-      {"ordinary start",
-       nullptr,
-       {L"--x"},
-       true,
-       false,
-       UntaggedParams("1.2.0", "[]", 0, 1, 1, "[]"),
-       430651},
-      {"auto-run start",
-       nullptr,
-       {L"--start_type=autorun"},
-       false,
-       true,
-       UntaggedParams("1.2.0", "[]", 1, 1, 1, "[]"),
-       430651},
+      {"ordinary start", nullptr, {L"--x"}, true, false,
+       UntaggedParams("1.2.0", "[]", 0, 1, 1, "[]"), 430651},
+      {"auto-run start", nullptr, {L"--start_type=autorun"}, false, true,
+       UntaggedParams("1.2.0", "[]", 1, 1, 1, "[]"), 430651},
       // ERROR_DIRECTORY: the tray folder, the start's working folder, is
       // missing too.
-      {"tray missing",
-       nullptr,
-       {L"--start_type=auto_run"},
-       true,
-       false,
-       UntaggedParams("1.2.0", "[2003,2002]", 1, 1, 0, "[267]"),
-       430651},
+      {"tray missing", nullptr, {L"--start_type=auto_run"}, true, false,
+       UntaggedParams("1.2.0", "[2003,2002]", 1, 1, 0, "[267]"), 430651},
       // The tag's app id goes into the params; the overseas flag picks the
       // overseas event identity (both hosts are loopback here).
-      {"tagged overseas",
-       R"({"app_id": 77, "oversea": true})",
-       {},
-       true,
-       false,
+      {"tagged overseas", R"({"app_id": 77, "oversea": true})", {}, true, false,
        R"({"app_id":77,"constants_error_codes":"[]","cur_app_version":"1.2.0",)"
        R"("error_codes":"[]","h_result_codes":"[]","is_auto_run":0,)"
        R"("is_init_success":1,"is_launch_success":1,"is_update":0,)"
@@ -179,6 +161,7 @@ TEST_F(LaunchEventTest, EachStartReportsItsOutcomeOnce) {
        R"("win_error_codes":"[]"})",
        423531},
   };
+  // clang-format on
   size_t expected_requests = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -262,26 +245,18 @@ TEST_F(LaunchEventTest, QuoteInAConfiguredNameStartsNothing) {
     std::string params;
     bool dialog;
   };
+  // clang-format off
   const Case cases[] = {
-      {"in the application name",
-       R"(\" --injected)",
-       "1.0",
-       {},
-       UntaggedParams("1.0", "[2001,2000]", 0, 1, 0, "[123]"),
-       true},
-      {"in the application name, auto-run",
-       R"(\" --injected)",
-       "1.0",
+      {"in the application name", R"(\" --injected)", "1.0", {},
+       UntaggedParams("1.0", "[2001,2000]", 0, 1, 0, "[123]"), true},
+      {"in the application name, auto-run", R"(\" --injected)", "1.0",
        {L"--start_type=autorun"},
-       UntaggedParams("1.0", "[2003,2002]", 1, 1, 0, "[123]"),
-       false},
-      {"in the version",
-       "",
-       R"(1.0\" --x)",
-       {},
+       UntaggedParams("1.0", "[2003,2002]", 1, 1, 0, "[123]"), false},
+      {"in the version", "", R"(1.0\" --x)", {},
        UntaggedParams(R"(1.0\" --x)", "[2001,2000]", 0, 1, 0, "[123]"),
        true},
   };
+  // clang-format on
   size_t expected_requests = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -343,6 +318,7 @@ TEST_F(LaunchEventTest, RunRefusedByTheMutexReportsNothing) {
 // A configuration file that is there but cannot be read: its code goes into
 // the event after the dialog with its message.
 TEST_F(LaunchEventTest, ConfigurationThatCannotBeRead) {
+  // clang-format off
   const struct {
     const char* name;
     // A folder in the file's place (the system refuses access), else a host
@@ -355,6 +331,7 @@ TEST_F(LaunchEventTest, ConfigurationThatCannotBeRead) {
       {"folder", true, L"Access denied.", "[1000]"},
       {"read fails", false, L"Can't read file.", "[1001]"},
   };
+  // clang-format on
   size_t expected_requests = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

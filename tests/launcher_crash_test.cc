@@ -196,6 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
 // over 2 GiB cannot be held, so it has no tag, and the fault takes the
 // system's course instead of the out-of-memory exception.
 TEST(LauncherCrashTest, LargeLauncherFile) {
+  // clang-format off
   const struct {
     const char* name;
     uint64_t size;
@@ -204,6 +205,7 @@ TEST(LauncherCrashTest, LargeLauncherFile) {
       {"OneGiBAndOneByte", (1ull << 30) + 1, true},
       {"OverTwoGiB", (1ull << 31) + 1, false},
   };
+  // clang-format on
   std::string image;
   ASSERT_TRUE(ReadFileToString(testing_util::BuiltLauncher(), &image));
   for (const auto& c : cases) {

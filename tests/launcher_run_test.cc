@@ -157,13 +157,15 @@ TEST_F(LauncherRunTest, OrdinaryStartPassesSwitchesAndArguments) {
 }
 
 TEST_F(LauncherRunTest, StartTypeSelectsTheExecutable) {
+  // clang-format off
   const struct {
     const wchar_t* start_type;
     bool tray;
   } cases[] = {
-      {L"autorun", true},  {L"auto_run", true}, {L"auto-run", true},
-      {L"AutoRun", false}, {L"auto", false},    {L"AUTO-RUN", false},
+      {L"autorun", true}, {L"auto_run", true}, {L"auto-run", true},
+      {L"AutoRun", false}, {L"auto", false}, {L"AUTO-RUN", false},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(base::WideToUTF8(c.start_type));
     NewInstall();
@@ -184,6 +186,7 @@ TEST_F(LauncherRunTest, StartTypeSelectsTheExecutable) {
 }
 
 TEST_F(LauncherRunTest, MidPathPlacesTheVersionDirectory) {
+  // clang-format off
   const struct {
     const char* mid_path_json;  // the member as written, or empty
     const wchar_t* version_dir;
@@ -194,6 +197,7 @@ TEST_F(LauncherRunTest, MidPathPlacesTheVersionDirectory) {
       {R"(, "mid_path": "versions")", L"versions\\1.2.0", L""},
       {R"(, "mid_path": "my versions")", L"my versions\\1.2.0", L"\""},
   };
+  // clang-format on
   ASSERT_EQ(install_.value().find(L' '), std::wstring::npos);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mid_path_json);
@@ -212,10 +216,11 @@ TEST_F(LauncherRunTest, MidPathPlacesTheVersionDirectory) {
 }
 
 TEST_F(LauncherRunTest, FailedStartShowsTheDialogOutsideAutoRun) {
+  // clang-format off
   const struct {
     const char* name;
     bool auto_run;
-    bool present;           // a file that is not a program is there
+    bool present;  // a file that is not a program is there
     const wchar_t* dialog;  // null: none
   } cases[] = {
       {"main missing", false, false, L"Program not found!"},
@@ -223,6 +228,7 @@ TEST_F(LauncherRunTest, FailedStartShowsTheDialogOutsideAutoRun) {
       {"tray missing", true, false, nullptr},
       {"tray not a program", true, true, nullptr},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     NewInstall();
@@ -247,6 +253,7 @@ TEST_F(LauncherRunTest, FailedStartShowsTheDialogOutsideAutoRun) {
 }
 
 TEST_F(LauncherRunTest, BadConfigurationShowsItsMessageAndStartsNothing) {
+  // clang-format off
   const struct {
     const char* name;
     const char* json;  // null: no file
@@ -258,6 +265,7 @@ TEST_F(LauncherRunTest, BadConfigurationShowsItsMessageAndStartsNothing) {
        L"Trailing comma not allowed."},
       {"array root", R"([])", L"auto_run", L"Config info invalid!"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     NewInstall();
@@ -281,6 +289,7 @@ TEST_F(LauncherRunTest, BadConfigurationShowsItsMessageAndStartsNothing) {
 // process.
 TEST_F(LauncherRunTest, GigabyteConfiguration) {
   constexpr uint64_t kOneGiBAndOneByte = (1ull << 30) + 1;
+  // clang-format off
   const struct {
     const char* name;
     bool configuration_first;  // a valid object, then the zeros in a comment
@@ -289,6 +298,7 @@ TEST_F(LauncherRunTest, GigabyteConfiguration) {
       {"zeros", false, L"Line: 1, column: 1, Unexpected token."},
       {"zeros in a comment", true, nullptr},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     NewInstall();
@@ -316,6 +326,7 @@ TEST_F(LauncherRunTest, GigabyteConfiguration) {
 
 // The whole text of the box, with the texts of the launcher's tag.
 TEST_F(LauncherRunTest, DialogCarriesTheTaggedTexts) {
+  // clang-format off
   const struct {
     const char* name;
     bool with_config;
@@ -325,6 +336,7 @@ TEST_F(LauncherRunTest, DialogCarriesTheTaggedTexts) {
        L"Problem: File doesn't exist.\nGet it again."},
       {"main missing", true, L"Problem: Program not found!\nGet it again."},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     NewInstall();

@@ -45,47 +45,22 @@ TEST_F(VersionSwitchTest, NotElevatedSwitchGoesThroughTheService) {
     // Behind the program of the application's start.
     const wchar_t* child_args;
   };
+  // clang-format off
   const Case cases[] = {
       // The service runs both steps; the installer's exit code is not read.
-      {"accepted",
-       L"",
-       {L"--enable_log"},
-       false,
-       1,
-       "[]",
-       "[]",
-       false,
+      {"accepted", L"", {L"--enable_log"}, false, 1, "[]", "[]", false,
        L" --enable_log --update_launch"},
-      {"refused",
-       L"--fail=0x80070005",
-       {L"--enable_log"},
-       false,
-       1,
-       "[3008]",
-       "[-2147024891]",
-       true,
-       L" --enable_log --update_launch"},
-      {"success without a process",
-       L"--no_process",
-       {L"--enable_log"},
-       false,
-       1,
-       "[3008]",
-       "[0]",
-       true,
-       L" --enable_log --update_launch"},
+      {"refused", L"--fail=0x80070005", {L"--enable_log"}, false, 1, "[3008]",
+       "[-2147024891]", true, L" --enable_log --update_launch"},
+      {"success without a process", L"--no_process", {L"--enable_log"}, false,
+       1, "[3008]", "[0]", true, L" --enable_log --update_launch"},
       // No start with the launcher's own rights in auto-run mode: the
       // switch fails and the current version starts.
-      {"refused in auto-run",
-       L"--fail=0x80070005",
-       {L"--enable_log", L"--start_type=autorun"},
-       true,
-       0,
-       "[3008]",
-       "[-2147024891]",
-       false,
-       L" --enable_log --start_type=autorun"},
+      {"refused in auto-run", L"--fail=0x80070005",
+       {L"--enable_log", L"--start_type=autorun"}, true, 0, "[3008]",
+       "[-2147024891]", false, L" --enable_log --start_type=autorun"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const base::FilePath service_record = temp_.path().Append(

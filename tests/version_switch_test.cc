@@ -52,13 +52,13 @@ struct RunMode {
   bool tray;
   const wchar_t* child_args;  // behind the program of a current-version start
 };
+// clang-format off
 const RunMode kRunModes[] = {
     {"ordinary", {L"--enable_log"}, false, L" --enable_log"},
-    {"auto-run",
-     {L"--enable_log", L"--start_type=autorun"},
-     true,
+    {"auto-run", {L"--enable_log", L"--start_type=autorun"}, true,
      L" --enable_log --start_type=autorun"},
 };
+// clang-format on
 
 TEST_F(VersionSwitchTest, MissingInstallerStartsTheCurrentVersion) {
   for (const RunMode& c : kRunModes) {
@@ -99,23 +99,16 @@ TEST_F(VersionSwitchTest, SwitchRunsTheInstallerAroundTheNewVersion) {
     int installer_exit;
     const wchar_t* child_args;  // behind the new version's program
   };
+  // clang-format off
   const Case cases[] = {
-      {"ordinary",
-       {L"--enable_log", L"plain arg", L"--mode=x y"},
-       false,
-       0,
+      {"ordinary", {L"--enable_log", L"plain arg", L"--mode=x y"}, false, 0,
        L" --enable_log --mode=\"x y\" --update_launch \"plain arg\""},
-      {"auto-run",
-       {L"--start_type=autorun", L"--enable_log"},
-       true,
-       0,
+      {"auto-run", {L"--start_type=autorun", L"--enable_log"}, true, 0,
        L" --start_type=autorun --enable_log --update_launch"},
-      {"installer reports failure",
-       {L"--enable_log"},
-       false,
-       5,
+      {"installer reports failure", {L"--enable_log"}, false, 5,
        L" --enable_log --update_launch"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     NewInstall();
@@ -181,32 +174,21 @@ TEST_F(VersionSwitchTest, NewVersionThatFailsIsRolledBack) {
     const wchar_t* quote;
     const wchar_t* child_args;
   };
+  // clang-format off
   const Case cases[] = {
-      {"ordinary",
-       L"1.2.0",
-       {},
-       false,
-       "[2001,2000,3003]",
-       " --launcher_api=switch_version_rollback --old_version=1.2.0",
-       L"",
+      {"ordinary", L"1.2.0", {}, false, "[2001,2000,3003]",
+       " --launcher_api=switch_version_rollback --old_version=1.2.0", L"",
        L""},
-      {"auto-run",
-       L"1.2.0",
-       {L"--start_type=auto-run"},
-       true,
+      {"auto-run", L"1.2.0", {L"--start_type=auto-run"}, true,
        "[2003,2002,3003]",
-       " --launcher_api=switch_version_rollback --old_version=1.2.0",
-       L"",
+       " --launcher_api=switch_version_rollback --old_version=1.2.0", L"",
        L" --start_type=auto-run"},
-      {"blank in the current version",
-       L"1.2 beta",
-       {},
-       false,
+      {"blank in the current version", L"1.2 beta", {}, false,
        "[2001,2000,3003]",
        " --launcher_api=switch_version_rollback --old_version=\"1.2 beta\"",
-       L"\"",
-       L""},
+       L"\"", L""},
   };
+  // clang-format on
   ASSERT_EQ(temp_.path().value().find(L' '), std::wstring::npos);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@ namespace base {
 namespace {
 
 TEST(FilePathTest, Append) {
+  // clang-format off
   const struct {
     const wchar_t* base;
     std::wstring component;
@@ -21,6 +22,7 @@ TEST(FilePathTest, Append) {
       {L"C:\\inst", std::wstring(L"ab\0cd", 5), L"C:\\inst\\ab"},
       {L"C:\\inst", L"tray\\", L"C:\\inst\\tray\\"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(FilePath(c.base).Append(c.component).value(), c.expected)
         << ::testing::PrintToString(std::wstring(c.base));
@@ -28,15 +30,19 @@ TEST(FilePathTest, Append) {
 }
 
 TEST(FilePathTest, DirNameAndBaseName) {
+  // clang-format off
   const struct {
     const wchar_t* path;
     const wchar_t* dir;
     const wchar_t* base;
   } cases[] = {
-      {L"C:\\a\\b.exe", L"C:\\a", L"b.exe"},    {L"C:\\a\\b\\", L"C:\\a", L"b"},
-      {L"C:\\b.exe", L"C:\\", L"b.exe"},        {L"b.exe", L".", L"b.exe"},
+      {L"C:\\a\\b.exe", L"C:\\a", L"b.exe"},
+      {L"C:\\a\\b\\", L"C:\\a", L"b"},
+      {L"C:\\b.exe", L"C:\\", L"b.exe"},
+      {L"b.exe", L".", L"b.exe"},
       {L"Z:/unix/style", L"Z:/unix", L"style"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(FilePath(c.path).DirName().value(), c.dir) << c.path;
     EXPECT_EQ(FilePath(c.path).BaseName().value(), c.base) << c.path;

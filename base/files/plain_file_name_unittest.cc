@@ -8,6 +8,7 @@ namespace base {
 namespace {
 
 TEST(PlainFileNameTest, OnlyNamesThatStayThemselves) {
+  // clang-format off
   const struct {
     std::wstring name;
     bool plain;
@@ -56,6 +57,7 @@ TEST(PlainFileNameTest, OnlyNamesThatStayThemselves) {
       {L"COM\x00B9", false},
       {L"CONOUT$", false},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(IsPlainFileName(c.name), c.plain)
         << ::testing::PrintToString(c.name);

@@ -32,29 +32,25 @@ struct ErrorCase {
 
 TEST(JSONReaderTest, ErrorsCarryLineColumnAndDescription) {
   const std::string too_deep = std::string(201, '[') + std::string(201, ']');
+  // clang-format off
   const ErrorCase cases[] = {
       {"Empty", "", kExt, "Line: 1, column: 1, Unexpected token."},
       {"OnlyBlanks", " \n  ", kExt, "Line: 2, column: 3, Unexpected token."},
       {"OpenBrace", "{", kExt, "Line: 1, column: 2, Syntax error."},
       {"MissingComma", "[1 2]", kExt, "Line: 1, column: 4, Syntax error."},
-      {"MissingColon", "{\r\n\"a\" 1}", kExt,
-       "Line: 2, column: 5, Syntax error."},
-      {"UnterminatedString", "[\"abc", kExt,
-       "Line: 1, column: 6, Syntax error."},
+      {"MissingColon", "{\r\n\"a\" 1}", kExt, "Line: 2, column: 5, Syntax error."},
+      {"UnterminatedString", "[\"abc", kExt, "Line: 1, column: 6, Syntax error."},
       {"BadLiteral", "[tru]", kExt, "Line: 1, column: 2, Syntax error."},
       {"LoneMinus", "-", kExt, "Line: 1, column: 2, Syntax error."},
       {"LeadingZero", "01", kExt, "Line: 1, column: 2, Syntax error."},
       {"NoFractionDigits", "1.", kExt, "Line: 1, column: 3, Syntax error."},
       {"NoExponentDigits", "[1e+]", kExt, "Line: 1, column: 5, Syntax error."},
-      {"UnclosedComment", "[1] /* open", kExt,
-       "Line: 1, column: 12, Syntax error."},
+      {"UnclosedComment", "[1] /* open", kExt, "Line: 1, column: 12, Syntax error."},
       {"SlashAlone", "[1 / 2]", kExt, "Line: 1, column: 4, Syntax error."},
       {"BadEscape", "{\n  \"a\": \"\\q\"\n}", kExt,
        "Line: 2, column: 9, Invalid escape sequence."},
-      {"ShortXEscape", "[\"\\x4\"]", kExt,
-       "Line: 1, column: 3, Invalid escape sequence."},
-      {"LoneSurrogate", "\"\\ud800\"", kExt,
-       "Line: 1, column: 2, Invalid escape sequence."},
+      {"ShortXEscape", "[\"\\x4\"]", kExt, "Line: 1, column: 3, Invalid escape sequence."},
+      {"LoneSurrogate", "\"\\ud800\"", kExt, "Line: 1, column: 2, Invalid escape sequence."},
       {"VEscapeStrict", "[\"\\v\"]", JSON_PARSE_RFC,
        "Line: 1, column: 3, Invalid escape sequence."},
       {"XEscapeStrict", "[\"\\x41\"]", JSON_PARSE_RFC,
@@ -65,8 +61,7 @@ TEST(JSONReaderTest, ErrorsCarryLineColumnAndDescription) {
        "Line: 1, column: 5, Unexpected data after root element."},
       {"CloseWhereValue", "[}", kExt, "Line: 1, column: 2, Unexpected token."},
       {"LeadingComma", "[,1]", kExt, "Line: 1, column: 2, Unexpected token."},
-      {"OnlyComment", "// nothing", kExt,
-       "Line: 1, column: 11, Unexpected token."},
+      {"OnlyComment", "// nothing", kExt, "Line: 1, column: 11, Unexpected token."},
       {"TrailingCommaList", "[1,\n 2,]", kExt,
        "Line: 2, column: 3, Trailing comma not allowed."},
       {"TrailingCommaDict", "{\"a\":1,}", kExt,
@@ -90,6 +85,7 @@ TEST(JSONReaderTest, ErrorsCarryLineColumnAndDescription) {
       {"ErrorAfterBom", "\xEF\xBB\xBF[1,]", kExt,
        "Line: 1, column: 3, Trailing comma not allowed."},
   };
+  // clang-format on
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.name);
     int code = 0;
@@ -121,6 +117,7 @@ struct NumberCase {
 
 // Integers are whole numbers without fraction or exponent that fit 32 bits.
 TEST(JSONReaderTest, IntegerRule) {
+  // clang-format off
   const NumberCase cases[] = {
       {"0", Value::Type::INTEGER, 0},
       {"-0", Value::Type::INTEGER, 0},
@@ -136,6 +133,7 @@ TEST(JSONReaderTest, IntegerRule) {
       {"-2.5E-1", Value::Type::DOUBLE, -0.25},
       {"1e-400", Value::Type::DOUBLE, 0},
   };
+  // clang-format on
   for (const NumberCase& c : cases) {
     SCOPED_TRACE(c.json);
     const auto value = JSONReader::Read(c.json, kExt);
@@ -156,13 +154,13 @@ struct StringCase {
 };
 
 TEST(JSONReaderTest, StringsEscapesAndExtensions) {
+  // clang-format off
   const StringCase cases[] = {
       {"Plain", R"("abc")", JSON_PARSE_RFC, "abc"},
       {"StandardEscapes", R"("\"\\\/\b\f\n\r\t")", JSON_PARSE_RFC,
        "\"\\/\b\f\n\r\t"},
       {"UnicodeEscape", R"("\u00e9")", JSON_PARSE_RFC, "\xC3\xA9"},
-      {"SurrogatePair", R"("\ud83d\ude00")", JSON_PARSE_RFC,
-       "\xF0\x9F\x98\x80"},
+      {"SurrogatePair", R"("\ud83d\ude00")", JSON_PARSE_RFC, "\xF0\x9F\x98\x80"},
       {"EscapedNul", R"("a\u0000b")", JSON_PARSE_RFC, std::string("a\0b", 3)},
       {"VEscape", R"("a\vb")", kExt, "a\vb"},
       {"XEscapeAscii", R"("\x41\x7a")", kExt, "Az"},
@@ -175,6 +173,7 @@ TEST(JSONReaderTest, StringsEscapesAndExtensions) {
       {"LoneSurrogateReplaced", R"("\udc00")", JSON_REPLACE_INVALID_CHARACTERS,
        "\xEF\xBF\xBD"},
   };
+  // clang-format on
   for (const StringCase& c : cases) {
     SCOPED_TRACE(c.name);
     const auto value = JSONReader::Read(c.json, c.options);
@@ -273,6 +272,7 @@ TEST_F(JSONFileTest, ReadFailuresAndParseFailures) {
                                                   OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(exclusive.is_valid());
 
+  // clang-format off
   const struct {
     const char* name;
     FilePath path;
@@ -287,6 +287,7 @@ TEST_F(JSONFileTest, ReadFailuresAndParseFailures) {
       {"TrailingComma", trailing, 1,
        "Line: 1, column: 7, Trailing comma not allowed."},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     int code = 0;
@@ -301,6 +302,7 @@ TEST_F(JSONFileTest, ReadFailuresAndParseFailures) {
 // allocation of their size.
 TEST_F(JSONFileTest, LargeFiles) {
   constexpr uint64_t kOneGiBAndOneByte = (1ull << 30) + 1;
+  // clang-format off
   const struct {
     const char* name;
     std::string head;
@@ -313,12 +315,13 @@ TEST_F(JSONFileTest, LargeFiles) {
       // from here on.
       {"ZerosAreNoJson", "", kOneGiBAndOneByte, "", 1,
        "Line: 1, column: 1, Unexpected token."},
-      {"ZerosInAComment", "{\"app_name\": \"app\"} /*", kOneGiBAndOneByte, "*/",
-       0, ""},
+      {"ZerosInAComment", "{\"app_name\": \"app\"} /*", kOneGiBAndOneByte,
+       "*/", 0, ""},
       // Beyond what the parser takes: refused without reading.
       {"OverTheParsersLimit", "{}", 1ull << 31, "", 1,
        "Line: 1, column: 1, Input string is too large (>2GB)."},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const FilePath path = dir_.path().Append(L"large.json");

@@ -77,6 +77,7 @@ TEST(LaunchProcessTest, LeavesTheLastErrorOfAFailedStart) {
   const base::FilePath app = dir.path().Append(L"app.exe");
   ASSERT_TRUE(CopyFileTo(BinDir().Append(L"testapp.exe"), app));
   const std::wstring in_dir = dir.path().value() + L"\\";
+  // clang-format off
   const struct {
     const char* name;
     std::wstring program;
@@ -110,6 +111,7 @@ TEST(LaunchProcessTest, LeavesTheLastErrorOfAFailedStart) {
       {"question mark behind the long-path prefix",
        L"\\\\?\\" + in_dir + L"a?.exe", base::FilePath(), ERROR_INVALID_NAME},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     base::LaunchOptions options;

@@ -8,6 +8,7 @@ namespace base {
 namespace {
 
 TEST(StringToUint64Test, AcceptsPlainDecimalOnly) {
+  // clang-format off
   const struct {
     std::string input;
     bool ok;
@@ -34,6 +35,7 @@ TEST(StringToUint64Test, AcceptsPlainDecimalOnly) {
       {std::string("42\0", 3), false, 0},
       {"\xD9\xA4", false, 0},  // an Arabic-Indic digit is not 0-9
   };
+  // clang-format on
   for (const auto& c : cases) {
     uint64_t value = 12345;
     EXPECT_EQ(StringToUint64(c.input, &value), c.ok) << "input: " << c.input;

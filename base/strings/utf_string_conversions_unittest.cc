@@ -14,18 +14,20 @@ TEST(UTFConversionTest, ValidTextRoundTrips) {
 }
 
 TEST(UTFConversionTest, InvalidInputBecomesReplacementCharacter) {
+  // clang-format off
   const struct {
     std::string utf8;
     std::wstring wide;
   } cases[] = {
       {"\xFF", L"\xfffd"},
       {"a\x80z", L"a\xfffdz"},
-      {"\xC3", L"\xfffd"},                      // cut short
-      {"\xE4\xB8z", L"\xfffdz"},                // cut short in the middle
+      {"\xC3", L"\xfffd"},                  // cut short
+      {"\xE4\xB8z", L"\xfffdz"},            // cut short in the middle
       {"\xED\xA0\x80", L"\xfffd\xfffd\xfffd"},  // encoded surrogate
-      {"\xC0\xAF", L"\xfffd\xfffd"},            // overlong
+      {"\xC0\xAF", L"\xfffd\xfffd"},        // overlong
       {std::string("a\0b", 3), std::wstring(L"a\0b", 3)},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(UTF8ToWide(c.utf8), c.wide) << ::testing::PrintToString(c.utf8);
   }

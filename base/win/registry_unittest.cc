@@ -58,6 +58,7 @@ TEST_F(RegKeyTest, ReadsStringsAsStoredOrExpanded) {
     LONG result;
     std::wstring expected;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {L"plain", REG_SZ, L"2.3.4", true, ERROR_SUCCESS, L"2.3.4"},
       {L"empty", REG_SZ, L"", true, ERROR_SUCCESS, L""},
@@ -79,6 +80,7 @@ TEST_F(RegKeyTest, ReadsStringsAsStoredOrExpanded) {
        L"%STOVREL_REGKEY_LONG%%STOVREL_REGKEY_LONG%", true, ERROR_MORE_DATA,
        L"old"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     if (c.terminated) {
       SetString(c.name, c.type, c.stored);
