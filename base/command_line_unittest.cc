@@ -227,11 +227,24 @@ TEST(CommandLineTest, ChildCommandLineCarriesSwitchesThenArguments) {
                                        L"--not-a-switch"}));
 }
 
-TEST(CommandLineTest, ProcessCommandLineIsNullUntilInit) {
-  EXPECT_EQ(CommandLine::ForCurrentProcess(), nullptr);
-  EXPECT_TRUE(CommandLine::Init(0, nullptr));
-  ASSERT_NE(CommandLine::ForCurrentProcess(), nullptr);
+// Init makes the process command line once, from the system's; later calls
+// keep it. Whether an earlier case in this process made it already depends
+// on the order the cases run in, so the first call's answer is expected from
+// what was there before it: none (a fresh process), or the same object.
+TEST(CommandLineTest, InitMakesTheProcessCommandLineOnce) {
+  CommandLine* const before = CommandLine::ForCurrentProcess();
+  EXPECT_EQ(CommandLine::Init(0, nullptr), before == nullptr);
+  CommandLine* const own = CommandLine::ForCurrentProcess();
+  ASSERT_NE(own, nullptr);
+  if (before) {
+    EXPECT_EQ(own, before);
+  }
+  // The program as Windows itself splits this process's command line.
+  EXPECT_EQ(own->GetProgram().value(),
+            SplitLikeWindows(::GetCommandLineW())[0]);
+
   EXPECT_FALSE(CommandLine::Init(0, nullptr));
+  EXPECT_EQ(CommandLine::ForCurrentProcess(), own);
 }
 
 }  // namespace

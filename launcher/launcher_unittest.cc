@@ -52,6 +52,33 @@ std::wstring UniqueAppName() {
          L"_" + std::to_wstring(::GetCurrentProcessId());
 }
 
+// Gives this process a launcher command line for the object's life and then
+// puts back the one it had: the launcher hands the process's switches and
+// arguments on to what it starts, and reads its mode from them. The process
+// command line, once made, cannot go back to none, so the object restores
+// its content.
+class ScopedProcessCommandLine {
+ public:
+  explicit ScopedProcessCommandLine(
+      const base::CommandLine::StringVector& argv) {
+    base::CommandLine::Init(0, nullptr);  // false when an earlier case made it
+    own_ = base::CommandLine::ForCurrentProcess();
+    saved_ = *own_;
+    Set(argv);
+  }
+  ~ScopedProcessCommandLine() { *own_ = saved_; }
+  ScopedProcessCommandLine(const ScopedProcessCommandLine&) = delete;
+  ScopedProcessCommandLine& operator=(const ScopedProcessCommandLine&) = delete;
+
+  void Set(const base::CommandLine::StringVector& argv) {
+    own_->InitFromArgv(argv);
+  }
+
+ private:
+  base::CommandLine* own_ = nullptr;
+  base::CommandLine saved_{base::CommandLine::NO_PROGRAM};
+};
+
 class LauncherTest : public ::testing::Test {
  protected:
   void UseInstallDir(const base::FilePath& dir) {
@@ -90,6 +117,9 @@ class LauncherTest : public ::testing::Test {
     return record;
   }
 
+  // Every case starts as a launcher run with no switches and no arguments,
+  // not with this test program's own (gtest's flags).
+  ScopedProcessCommandLine command_line_{{L"stovrel_launcher.exe"}};
   ScopedTempDir temp_;
   base::FilePath install_;
 };
@@ -266,22 +296,16 @@ TEST_F(LauncherTest, StartsMainAndTrayFromTheVersionDirectory) {
   // The program is written bare below: its path holds no blank.
   ASSERT_EQ(main.value().find(L' '), std::wstring::npos) << main.value();
 
-  // This test program never built a process command line: the child gets
-  // nothing but its own path.
-  ASSERT_EQ(base::CommandLine::ForCurrentProcess(), nullptr);
+  // A launcher run without switches or arguments: the child gets nothing but
+  // its own path.
   EXPECT_TRUE(launcher.LaunchMain(dir, false));
   std::string record = WaitForRecord(main);
   EXPECT_EQ(record, "cmd:" + base::WideToUTF8(main.value()) +
                         "\ncwd:" + base::WideToUTF8(dir.value()) + "\n");
 
-  // With one, its switches and arguments are passed on, and the new version
+  // With some, its switches and arguments are passed on, and the new version
   // of a switch is told so among the switches.
-  base::CommandLine::Init(0, nullptr);
-  base::CommandLine* own = base::CommandLine::ForCurrentProcess();
-  ASSERT_NE(own, nullptr);
-  // In place of this test program's own switches. Nothing that changes a
-  // later run in this process: no start_type.
-  own->InitFromArgv({L"stovrel_launcher.exe", L"--lang=de", L"plain arg"});
+  command_line_.Set({L"stovrel_launcher.exe", L"--lang=de", L"plain arg"});
   launcher.auto_run = true;
   EXPECT_TRUE(launcher.LaunchTray(dir, true));
   record = WaitForRecord(tray);
@@ -356,8 +380,7 @@ TEST_F(LauncherTest, FailedStarts) {
   }
 }
 
-// A whole run in this process (no switches: the test program has no
-// launcher command line).
+// A whole run in this process, without switches.
 TEST_F(LauncherTest, RunFillsTheLaunchState) {
   // "APP" stands for an application name of the case's own: a run keeps its
   // mutex until the process ends.
@@ -371,27 +394,29 @@ TEST_F(LauncherTest, RunFillsTheLaunchState) {
     bool is_update;
     bool launch_success;
     std::vector<int32_t> codes;
-    size_t win_errors;
+    std::vector<uint32_t> win_errors;
     std::wstring cur;
     std::wstring next;
     size_t dialogs;
   } cases[] = {
       {"started", R"({"app_name": "APP", "cur_path": "1"})", true, true, false,
-       false, true, {}, 0, L"1", L"", 0},
-      {"config missing", kMissing, true, false, false, false, false, {1003}, 0,
-       L"", L"", 1},
+       false, true, {}, {}, L"1", L"", 0},
+      {"config missing", kMissing, true, false, false, false, false, {1003},
+       {}, L"", L"", 1},
       {"update without new_path",
        R"({"app_name": "APP", "cur_path": "1", "need_update": true,
            "installer_path": "setup.exe"})",
-       true, false, false, false, false, {1010}, 0, L"1", L"", 1},
+       true, false, false, false, false, {1010}, {}, L"1", L"", 1},
+      // 267: ERROR_DIRECTORY, the version folder (the working folder) is
+      // missing too.
       {"main missing", R"({"app_name": "APP", "cur_path": "1", "new_path": "2"})",
-       false, true, false, false, false, {2001, 2000}, 1, L"1", L"2", 1},
+       false, true, false, false, false, {2001, 2000}, {267}, L"1", L"2", 1},
       // The switch is taken; without the installer the current version
       // starts.
       {"update pending",
        R"({"app_name": "APP", "cur_path": "1", "need_update": true,
            "new_path": "2", "installer_path": "no_such_setup.exe"})",
-       true, true, true, true, true, {3000}, 0, L"1", L"2", 0},
+       true, true, true, true, true, {3000}, {}, L"1", L"2", 0},
   };
   // clang-format on
   int index = 0;
@@ -416,7 +441,7 @@ TEST_F(LauncherTest, RunFillsTheLaunchState) {
       EXPECT_EQ(s.is_launch_success, c.launch_success);
       EXPECT_FALSE(s.is_update_success);
       EXPECT_EQ(s.error_codes, c.codes);
-      EXPECT_EQ(s.win_error_codes.size(), c.win_errors);
+      EXPECT_EQ(s.win_error_codes, c.win_errors);
       EXPECT_TRUE(s.h_result_codes.empty());
       EXPECT_EQ(s.cur_app_version, c.cur);
       EXPECT_EQ(s.new_app_version, c.next);
@@ -437,7 +462,8 @@ TEST_F(LauncherTest, OverlongApplicationNameFailsLikeAMissingProgram) {
   EXPECT_TRUE(s.is_init_success);
   EXPECT_FALSE(s.is_launch_success);
   EXPECT_EQ(s.error_codes, (std::vector<int32_t>{2001, 2000}));
-  EXPECT_EQ(s.win_error_codes.size(), 1u);
+  // 267: ERROR_DIRECTORY, for the version folder that is missing as well.
+  EXPECT_EQ(s.win_error_codes, std::vector<uint32_t>{267});
   const std::vector<SeenMessageBox> boxes = watcher.Stop();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].text.find(L"Program not found!"), std::wstring::npos);
@@ -491,20 +517,22 @@ TEST_F(LauncherTest, RunUpdateRecordsEachStepInOrder) {
     bool launch_success;
     bool update_success;
     std::vector<int32_t> codes;
-    size_t win_errors;
-    size_t h_results;
+    std::vector<uint32_t> win_errors;
+    std::vector<int32_t> h_results;
     std::vector<std::wstring> dialogs;
   };
   // clang-format off
   const Case cases[] = {
-      {"switched", true, true, false, true, true, {}, 0, 0, {}},
+      {"switched", true, true, false, true, true, {}, {}, {}, {}},
       // Present executables that fail to start would record 2001 alone; a
-      // missing one adds 2000.
+      // missing one adds 2000. 267: ERROR_DIRECTORY, each version folder
+      // (the working folder) is missing.
       {"both versions missing", false, false, false, false, false,
-       {2001, 2000, 3003, 2001, 2000}, 2, 0, {L"Program not found!"}},
-      // The elevated run and the direct start after it fail alike.
+       {2001, 2000, 3003, 2001, 2000}, {267, 267}, {}, {L"Program not found!"}},
+      // The elevated run and the direct start after it fail alike: 6,
+      // ERROR_INVALID_HANDLE, and as an HRESULT 0x80070006.
       {"installer cannot start", true, true, true, true, false, {3008, 3002},
-       1, 1, {}},
+       {6}, {-2147024890}, {}},
   };
   // clang-format on
   int index = 0;
@@ -533,12 +561,8 @@ TEST_F(LauncherTest, RunUpdateRecordsEachStepInOrder) {
     EXPECT_EQ(s.is_launch_success, c.launch_success);
     EXPECT_EQ(s.is_update_success, c.update_success);
     EXPECT_EQ(s.error_codes, c.codes);
-    EXPECT_EQ(s.win_error_codes.size(), c.win_errors);
-    EXPECT_EQ(s.h_result_codes.size(), c.h_results);
-    if (c.h_results && c.win_errors) {
-      EXPECT_EQ(s.h_result_codes[0],
-                static_cast<int32_t>(HRESULT_FROM_WIN32(s.win_error_codes[0])));
-    }
+    EXPECT_EQ(s.win_error_codes, c.win_errors);
+    EXPECT_EQ(s.h_result_codes, c.h_results);
     const std::vector<SeenMessageBox> boxes = watcher.Stop();
     ASSERT_EQ(boxes.size(), c.dialogs.size());
     for (size_t i = 0; i < boxes.size(); ++i) {
