@@ -7,48 +7,46 @@
 #include <gtest/gtest.h>
 
 #include "base/win/registry.h"
+#include "testing/test_util.h"
 
 namespace launcher {
 namespace {
 
-// The same subkey under both roots, with a different version in each.
+// A key of its own under each root, with a different version in each.
 class DisplayVersionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    subkey_ = L"Software\\StovrelCrashSettingsTest\\" +
-              std::to_wstring(::GetCurrentProcessId()) + L"_" +
-              std::to_wstring(::GetTickCount64());
-    Put(HKEY_CURRENT_USER, REG_SZ, L"1.0.0-user");
-    Put(HKEY_LOCAL_MACHINE, REG_SZ, L"2.0.0-machine");
-  }
-  void TearDown() override {
-    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
-      ::RegDeleteTreeW(root, subkey_.c_str());
-  }
-  void Put(HKEY root, DWORD type, const std::wstring& text) {
-    base::win::RegKey key;
-    ASSERT_EQ(key.Create(root, subkey_.c_str(), KEY_ALL_ACCESS), ERROR_SUCCESS);
-    ASSERT_EQ(key.WriteValue(L"DisplayVersion", text, type), ERROR_SUCCESS);
+    ASSERT_TRUE(user_.SetString(L"DisplayVersion", REG_SZ, L"1.0.0-user"));
+    ASSERT_TRUE(
+        machine_.SetString(L"DisplayVersion", REG_SZ, L"2.0.0-machine"));
   }
 
-  std::wstring subkey_;
+  // Removed after the case, each with its parent when no other case uses it.
+  testing_util::ScopedRegistryKey user_{HKEY_CURRENT_USER, kParent};
+  testing_util::ScopedRegistryKey machine_{HKEY_LOCAL_MACHINE, kParent};
+
+ private:
+  static constexpr wchar_t kParent[] = L"Software\\StovrelCrashSettingsTest";
 };
 
+// Each root reads its own key and never the other's.
 TEST_F(DisplayVersionTest, OnlyZeroSelectsCurrentUser) {
   for (int32_t root : {0, 1, 2, -1}) {
     SCOPED_TRACE(root);
-    EXPECT_EQ(ReadDisplayVersion(root, subkey_),
-              root == 0 ? L"1.0.0-user" : L"2.0.0-machine");
+    EXPECT_EQ(ReadDisplayVersion(root, user_.subkey()),
+              root == 0 ? L"1.0.0-user" : L"");
+    EXPECT_EQ(ReadDisplayVersion(root, machine_.subkey()),
+              root == 0 ? L"" : L"2.0.0-machine");
   }
 }
 
 TEST_F(DisplayVersionTest, UnreadableGivesEmpty) {
-  EXPECT_EQ(ReadDisplayVersion(0, subkey_ + L"\\absent"), L"");
+  EXPECT_EQ(ReadDisplayVersion(0, user_.subkey() + L"\\absent"), L"");
   base::win::RegKey key;
-  ASSERT_EQ(key.Open(HKEY_CURRENT_USER, subkey_.c_str(), KEY_SET_VALUE),
+  ASSERT_EQ(key.Open(HKEY_CURRENT_USER, user_.subkey().c_str(), KEY_SET_VALUE),
             ERROR_SUCCESS);
   ASSERT_EQ(key.WriteValue(L"DisplayVersion", DWORD{234}), ERROR_SUCCESS);
-  EXPECT_EQ(ReadDisplayVersion(0, subkey_), L"");
+  EXPECT_EQ(ReadDisplayVersion(0, user_.subkey()), L"");
 }
 
 TEST(CrashReporterDirTest, VersionFolderThenTrayWithBackslash) {

@@ -1,5 +1,5 @@
 // RegKey against the real registry of the test prefix, under a key of its
-// own per process.
+// own per case.
 #include "base/win/registry.h"
 
 #include <gtest/gtest.h>
@@ -16,15 +16,8 @@ namespace {
 class RegKeyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    subkey_ = L"Software\\StovrelRegKeyTest\\" +
-              std::to_wstring(::GetCurrentProcessId()) + L"_" +
-              std::to_wstring(::GetTickCount64());
     ASSERT_EQ(key_.Create(HKEY_CURRENT_USER, subkey_.c_str(), KEY_ALL_ACCESS),
               ERROR_SUCCESS);
-  }
-  void TearDown() override {
-    key_.Close();
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, subkey_.c_str());
   }
 
   // Stores the units as they are: no terminator is added.
@@ -39,8 +32,12 @@ class RegKeyTest : public ::testing::Test {
     SetRaw(name, type, text + L'\0');
   }
 
-  std::wstring subkey_;
-  // Values are written with the system's own calls, not RegKey's.
+  // Removed after the case, with its parent when no other case uses it.
+  const testing_util::ScopedRegistryKey scoped_key_{
+      HKEY_CURRENT_USER, L"Software\\StovrelRegKeyTest"};
+  const std::wstring subkey_ = scoped_key_.subkey();
+  // Values are written with the system's own calls, not RegKey's: the key
+  // is only held open here.
   RegKey key_;
 };
 
