@@ -24,9 +24,12 @@ using testing_util::LogFormat;
 using testing_util::ScopedLogCapture;
 using testing_util::ScopedTempDir;
 
-// A name no other test process uses.
+// A name no other case uses, in this process or another: a copy that some
+// case left running would otherwise make a later case's application run.
 std::wstring UniqueAppName(const std::wstring& stem) {
-  return stem + L"_" + std::to_wstring(::GetCurrentProcessId());
+  static int counter = 0;
+  return stem + L"_" + std::to_wstring(::GetCurrentProcessId()) + L"_" +
+         std::to_wstring(++counter);
 }
 
 std::wstring RoamingAppData() {
@@ -53,10 +56,12 @@ class RunningCopy {
     const base::win::ScopedHandle thread(info.hThread);
     process_.reset(info.hProcess);
   }
+  // The copy has ended by the time the case does.
   ~RunningCopy() {
     if (!process_.is_valid()) return;
-    ::TerminateProcess(process_.get(), 0);
-    ::WaitForSingleObject(process_.get(), 10000);
+    EXPECT_TRUE(::TerminateProcess(process_.get(), 0)) << ::GetLastError();
+    EXPECT_EQ(::WaitForSingleObject(process_.get(), 10000), WAIT_OBJECT_0)
+        << "the copy did not end";
   }
   RunningCopy(const RunningCopy&) = delete;
   RunningCopy& operator=(const RunningCopy&) = delete;
