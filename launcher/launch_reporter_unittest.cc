@@ -66,6 +66,27 @@ std::string Flags(int auto_run, int init, int launch, int update,
          ",\"need_update\":" + std::to_string(need_update);
 }
 
+// Fixed hardware for the device identifier: one adapter, with the universal
+// address 00-1A-2B-3C-4D-5E, no drive that answers and no NetBIOS. The WMI
+// fallback stays real; on a thread in the multithreaded apartment it gives
+// no drive strings, so the identity text is the MAC text "001A2B3C4D5E"
+// alone, or nothing when the adapter has no gateway.
+void UseFixedHardware(FakeSystem* fake, bool has_gateway) {
+  fake->use_fake_adapters = true;
+  fake->use_fake_permanent = true;
+  fake->use_fake_drives = true;
+  fake->use_fake_netbios = true;
+  fake->netbios_enum_succeeds = false;
+  fake->adapters = {
+      {"{lan}", {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}, has_gateway}};
+}
+
+// Worked out apart from the code under test (Python's hashlib and a loop):
+// the MD5 of "001A2B3C4D5E" as lower-case hexadecimal, and the hash of that
+// text (h = h * 31 + byte, modulo 2^32).
+constexpr char kFixedDeviceId[] = "7598b725a578ee13656d280b6520f326";
+constexpr uint64_t kFixedDeviceIdHash = 2456345055u;
+
 class LaunchReporterTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -152,30 +173,31 @@ TEST_F(LaunchReporterTest, ParamsFromTheLaunchState) {
 }
 
 TEST_F(LaunchReporterTest, ReporterCarriesTheLauncherIdentity) {
-  std::unique_ptr<data_reporter::QmrReporter> holder = CreateLaunchReporter();
-  ASSERT_TRUE(holder);
-  const std::string id = data_reporter::GetDeviceIdString();
-  EXPECT_EQ(holder->host, L"localhost");
-  EXPECT_EQ(holder->header["app_channel"], "");
-  EXPECT_EQ(holder->header["app_id"], launcher_constants::GetQmrAppId());
-  EXPECT_EQ(holder->header["app_name"], "stovrel_project_launcher");
-  EXPECT_EQ(holder->header["app_version"], "1.0.0");
-  EXPECT_EQ(holder->custom["guid"], id);
-  EXPECT_EQ(holder->user["device_id"].get<uint64_t>(),
-            static_cast<uint64_t>(data_reporter::HashDeviceId(id)));
-  EXPECT_EQ(holder->user["user_id"], "");
-  EXPECT_EQ(holder->user["user_is_login"], false);
-  EXPECT_EQ(holder->user["user_unique_id"], id);
+  FakeSystem fake;
+  UseFixedHardware(&fake, true);
+  device_identity::RunOnThread(device_identity::Apartment::kMultithreaded, [] {
+    std::unique_ptr<data_reporter::QmrReporter> holder = CreateLaunchReporter();
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(holder->host, L"localhost");
+    EXPECT_EQ(holder->header["app_channel"], "");
+    // The domestic event-service app id: this program carries no tag.
+    EXPECT_EQ(holder->header["app_id"], 430651);
+    EXPECT_EQ(holder->header["app_name"], "stovrel_project_launcher");
+    EXPECT_EQ(holder->header["app_version"], "1.0.0");
+    EXPECT_EQ(holder->custom["guid"], kFixedDeviceId);
+    EXPECT_EQ(holder->user["device_id"].get<uint64_t>(), kFixedDeviceIdHash);
+    EXPECT_EQ(holder->user["user_id"], "");
+    EXPECT_EQ(holder->user["user_is_login"], false);
+    EXPECT_EQ(holder->user["user_unique_id"], kFixedDeviceId);
 
-  DestroyLaunchReporter(holder);
-  EXPECT_FALSE(holder);
-  DestroyLaunchReporter(holder);  // an empty holder stays empty
-  EXPECT_FALSE(holder);
+    DestroyLaunchReporter(holder);
+    EXPECT_FALSE(holder);
+    DestroyLaunchReporter(holder);  // an empty holder stays empty
+    EXPECT_FALSE(holder);
+  });
 }
 
-// With and without a MAC address to build the identifier from. The WMI
-// fallback stays real; on a thread in the multithreaded apartment it gives
-// no drive strings, so the identifier is the MD5 of the MAC text alone.
+// With and without a MAC address to build the identifier from.
 TEST_F(LaunchReporterTest, DeviceIdTextAndTheEventWithoutOne) {
   EventServer server;
   ASSERT_TRUE(server.Start()) << server.error();
@@ -183,17 +205,10 @@ TEST_F(LaunchReporterTest, DeviceIdTextAndTheEventWithoutOne) {
     bool has_gateway;
     std::string id;
   };
-  for (const Case& c :
-       {Case{true, "7598b725a578ee13656d280b6520f326"}, Case{false, ""}}) {
+  for (const Case& c : {Case{true, kFixedDeviceId}, Case{false, ""}}) {
     device_identity::ResetDeviceIdCacheForTesting();
     FakeSystem fake;
-    fake.use_fake_adapters = true;
-    fake.use_fake_permanent = true;
-    fake.use_fake_drives = true;
-    fake.use_fake_netbios = true;
-    fake.netbios_enum_succeeds = false;
-    fake.adapters = {
-        {"{lan}", {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}, c.has_gateway}};
+    UseFixedHardware(&fake, c.has_gateway);
     device_identity::RunOnThread(
         device_identity::Apartment::kMultithreaded, [&] {
           EXPECT_EQ(data_reporter::GetDeviceIdString(), c.id);
@@ -208,11 +223,9 @@ TEST_F(LaunchReporterTest, DeviceIdTextAndTheEventWithoutOne) {
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 2u);
   const auto with_id = nlohmann::json::parse(requests[0].body);
-  EXPECT_EQ(with_id["header"]["custom"]["guid"],
-            "7598b725a578ee13656d280b6520f326");
-  EXPECT_EQ(with_id["user"]["user_unique_id"],
-            "7598b725a578ee13656d280b6520f326");
-  EXPECT_EQ(with_id["user"]["device_id"], 2456345055u);
+  EXPECT_EQ(with_id["header"]["custom"]["guid"], kFixedDeviceId);
+  EXPECT_EQ(with_id["user"]["user_unique_id"], kFixedDeviceId);
+  EXPECT_EQ(with_id["user"]["device_id"], kFixedDeviceIdHash);
 
   const auto without_id = nlohmann::json::parse(requests[1].body);
   EXPECT_EQ(without_id["header"]["custom"]["guid"], "");
