@@ -146,7 +146,8 @@ TEST(ElevatorConfigParseTest, TableOfTexts) {
   }
 }
 
-// The lines that one read of file's tag logs, for comparing with the host.
+// The lines that one read of file's tag logs, for comparing with the host
+// where the file's last bytes are not the test's own.
 std::vector<std::string> OneTagRead(const base::FilePath& file) {
   ScopedLogCapture capture(LogFormat::kFileSeverityAndMessage);
   std::string tag;
@@ -179,13 +180,17 @@ TEST(ElevatorConfigTagTest, ReadsTheOwnTagOnceOrFallsBackToDefault) {
     std::string service_name;
     std::string oversea;
     std::vector<std::string> lines;
+    // The tag reader's lines, logged once: the getters read the file for
+    // their first call only. A tag's whole length is the 17 bytes of
+    // "Korvander-PE-Tag=", the text, one NUL and the 4-byte length field.
+    std::vector<std::string> tag_lines;
   };
   // clang-format off
   const Case cases[] = {
       {"NoTag", nullptr, "{63C34537-A073-440B-A889-8BFDCCE724F3}",
-       "LumekoElevationService", "0", {}},
+       "LumekoElevationService", "0", {}, {}},
       {"EmptyTagText", "", "{63C34537-A073-440B-A889-8BFDCCE724F3}",
-       "LumekoElevationService", "0", {}},
+       "LumekoElevationService", "0", {}, {"pe tag whole length is22"}},
       {"ClassIdAndStringOversea",
        R"({"cls_id":"{1B1B5A45-6C4E-4F0B-9D3A-2F4E5D6C7B8A}","oversea":"false","service_name":"S"})",
        "{1B1B5A45-6C4E-4F0B-9D3A-2F4E5D6C7B8A}", "S", "0",
@@ -199,7 +204,8 @@ TEST(ElevatorConfigTagTest, ReadsTheOwnTagOnceOrFallsBackToDefault) {
            lines.push_back("[elevator] convert iid error");
          }
          return lines;
-       }()},
+       }(),
+       {"pe tag whole length is110"}},
       {"LaunchConstantsOnly", R"({"app_id": 3, "oversea": true})",
        "{00000000-0000-0000-0000-000000000000}", "", "1",
        [] {
@@ -215,9 +221,10 @@ TEST(ElevatorConfigTagTest, ReadsTheOwnTagOnceOrFallsBackToDefault) {
            lines.push_back("[elevator] convert iid error");
          }
          return lines;
-       }()},
+       }(),
+       {"pe tag whole length is52"}},
       {"NotJson", "app_id=3", "{00000000-0000-0000-0000-000000000000}", "",
-       "0", {"[elevator] error pe infoapp_id=3"}},
+       "0", {"[elevator] error pe infoapp_id=3"}, {"pe tag whole length is30"}},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -235,8 +242,15 @@ TEST(ElevatorConfigTagTest, ReadsTheOwnTagOnceOrFallsBackToDefault) {
     EXPECT_EQ(out.Get("same_record"), "1");
     EXPECT_EQ(out.LogOf("elevation_service_const.cc"), c.lines);
     // Two calls of each getter, and the file was read for the first only.
-    ASSERT_FALSE(OneTagRead(host).empty());
-    EXPECT_EQ(out.LogOf("pe_tag_helper.cc"), OneTagRead(host));
+    if (c.tag) {
+      EXPECT_EQ(out.LogOf("pe_tag_helper.cc"), c.tag_lines);
+    } else {
+      // An unstamped program ends in whatever bytes the linker wrote: the
+      // host logs what one read of this very file logs here.
+      const std::vector<std::string> one_read = OneTagRead(host);
+      ASSERT_FALSE(one_read.empty());
+      EXPECT_EQ(out.LogOf("pe_tag_helper.cc"), one_read);
+    }
   }
 }
 
