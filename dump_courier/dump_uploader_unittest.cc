@@ -64,16 +64,26 @@ TEST_F(DumpUploaderTest, UploadWithoutWorkingInitCallsNothing) {
             "DestroyVelquinWrapper\n");
 }
 
+// The answer comes from another thread after UploadJankFile has returned;
+// Upload returns only once it is there.
 TEST_F(DumpUploaderTest, WaitEndsWithTheCallbackFromAnotherThread) {
   SetEnv(L"VELQUIN_STAND_IN_DELAY_MS", L"400");
   SetEnv(L"VELQUIN_STAND_IN_RESULT", L"2");
+  // No result left from an earlier case: the one read below is this call's.
+  // No upload is waiting, so nothing is signalled.
+  ASSERT_EQ(GetUploadEventForTesting(), nullptr);
+  OnJankUploadResult(nullptr, 0);
   DumpUploader uploader;
   ASSERT_TRUE(Init(uploader));
-  const ULONGLONG start = ::GetTickCount64();
   EXPECT_TRUE(uploader.Upload("C:\\x.dmp", 1));
-  const ULONGLONG waited = ::GetTickCount64() - start;
-  EXPECT_GE(waited, 350u);
-  EXPECT_LT(waited, 30000u);
+  // Read as Upload returns: the stand-in records the answer before it
+  // calls back, so the answer is there, after the call's return.
+  const std::string record = Record();
+  const std::string ending =
+      "UploadJankFile returns\n"
+      "Callback result=2 thread=other\n";
+  ASSERT_GE(record.size(), ending.size()) << record;
+  EXPECT_EQ(record.substr(record.size() - ending.size()), ending) << record;
   EXPECT_EQ(GetUploadResultForTesting(), 2);
   uploader.Uninit();
   EXPECT_EQ(GetUploadEventForTesting(), nullptr);
