@@ -9,6 +9,7 @@
 
 #include "base/logging.h"
 #include "base/win/scoped_handle.h"
+#include "launcher/app_layout.h"
 #include "launcher/launcher.h"
 
 namespace launcher {
@@ -58,8 +59,8 @@ bool Launcher::IsAppRunning() {
     LOG(INFO) << "Find Single Instance Lock Window, app is running.";
     return true;
   }
-  const bool running = FindProcessByName(config.app_name + L".exe",
-                                         config.app_name + L"_tray.exe");
+  const bool running = FindProcessByName(MainExeName(config.app_name),
+                                         TrayExeName(config.app_name));
   LOG(INFO) << "Check process by name, result is: " << running;
   return running;
 }
