@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "base/win/fatal_exception.h"
 #include "base/win/scoped_com.h"
 #include "base/win/scoped_handle.h"
 #include "device_identity/system_calls.h"
@@ -25,8 +26,7 @@ const DWORD kStorageAnswerSize = 2048;
 const DWORD kStatusNoMemory = 0xC0000017;
 
 [[noreturn]] void DieOfNoMemory() {
-  ::RaiseException(kStatusNoMemory, EXCEPTION_NONCONTINUABLE, 0, nullptr);
-  ::ExitProcess(kStatusNoMemory);  // a non-continuable exception never returns
+  base::win::RaiseFatalException(kStatusNoMemory);
 }
 
 // The zero-terminated string at offset, cut at the end of the answer when
