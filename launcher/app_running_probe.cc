@@ -21,8 +21,12 @@ constexpr wchar_t kLockWindowClass[] = L"Chrome_MessageWindow";
 
 bool FindLockWindow(const std::wstring& app_name) {
   wchar_t folder[MAX_PATH] = {};
-  if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, folder)))
+  const HRESULT hr =
+      ::SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, folder);
+  if (FAILED(hr)) {
+    ELOG(ERROR, static_cast<unsigned long>(hr)) << "SHGetFolderPathW";
     return false;
+  }
   const std::wstring title = std::wstring(folder) + L"\\" + app_name;
   // The runtime usually makes its lock window message-only, and FindWindowW
   // sees top-level windows only.
