@@ -489,7 +489,7 @@ std::string JSONReader::FormatErrorMessage(int line, int column,
 JSONReader::Result JSONReader::ReadAndReturnValueWithError(
     std::string_view json, int options) {
   Result result;
-  if (json.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+  if (json.size() > kMaxInputSize) {
     result.error_description = kInputTooLarge;
     result.error_line = 1;
     result.error_column = 1;
