@@ -18,14 +18,6 @@ constexpr const wchar_t* kSwitchPrefixes[] = {L"--", L"-", L"/"};
 constexpr wchar_t kSwitchTerminator[] = L"--";
 constexpr wchar_t kSwitchValueSeparator = L'=';
 
-std::string LowerASCIIName(const std::wstring& name) {
-  std::string out = WideToUTF8(name);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 // The length of arg's switch prefix, or 0 when arg is no switch: a switch
 // is a known prefix followed by at least one more character.
 size_t SwitchPrefixLength(const std::wstring& arg) {
@@ -44,7 +36,7 @@ bool IsSwitch(const std::wstring& arg, std::string* name, std::wstring* value) {
   if (prefix == 0) return false;
   const std::wstring rest = arg.substr(prefix);
   const size_t eq = rest.find(kSwitchValueSeparator);
-  *name = LowerASCIIName(rest.substr(0, eq));
+  *name = ToLowerASCII(WideToUTF8(rest.substr(0, eq)));
   *value = eq == std::wstring::npos ? std::wstring() : rest.substr(eq + 1);
   return true;
 }
@@ -158,10 +150,7 @@ void CommandLine::AppendSwitch(std::string_view switch_string) {
 
 void CommandLine::AppendSwitchNative(std::string_view switch_string,
                                      const StringType& value) {
-  std::string name(switch_string);
-  for (char& c : name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string name = ToLowerASCII(switch_string);
   switches_[name] = value;
   StringType element = L"--" + UTF8ToWide(name);
   if (!value.empty()) element += kSwitchValueSeparator + value;

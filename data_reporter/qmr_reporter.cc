@@ -15,13 +15,11 @@ namespace data_reporter {
 
 const char kQmrReporterVersion[] = "1.0.0";
 
-namespace {
-
-// Every serialisation of the exchange: compact, UTF-8 kept as it is, and
-// invalid UTF-8 refused rather than silently altered.
-std::string Dump(const nlohmann::json& value) {
+std::string DumpCompactJson(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
 }
+
+namespace {
 
 // The failure text of a WinHTTP call, with the error it left behind.
 std::string FailureText(const char* format) {
@@ -77,7 +75,7 @@ bool QmrReporter::BuildRequestBody(const std::string& event,
   try {
     nlohmann::json entry;
     entry["event"] = event;
-    entry["params"] = Dump(params);
+    entry["params"] = DumpCompactJson(params);
     nlohmann::json request;
     request["events"] = nlohmann::json::array();
     request["events"].push_back(entry);
@@ -87,7 +85,7 @@ bool QmrReporter::BuildRequestBody(const std::string& event,
     header_copy["custom"] = custom;
     request["header"] = header_copy;
     request["user"] = user;
-    *body = Dump(request);
+    *body = DumpCompactJson(request);
     return true;
   } catch (const nlohmann::json::exception&) {
     return false;

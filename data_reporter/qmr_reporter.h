@@ -11,6 +11,11 @@ namespace data_reporter {
 // Sent in every request's custom part as "reporter_version".
 extern const char kQmrReporterVersion[];
 
+// The one serialisation of everything the service receives: compact, UTF-8
+// kept as it is. Throws nlohmann::json::type_error on invalid UTF-8 rather
+// than altering it.
+std::string DumpCompactJson(const nlohmann::json& value);
+
 // Client of the event-collection service: holds the fixed parts of every
 // request and posts one event per Send, synchronously, over HTTPS.
 class QmrReporter {

@@ -25,6 +25,9 @@ bool GetDeviceIdBytes(uint8_t* out, int len);
 // address is found.
 bool ComputeDeviceIdBytes(uint8_t out[16]);
 
+// For tests only: empties the process's device-id cache.
+void ResetDeviceIdCacheForTesting();
+
 }  // namespace device_identity
 
 #endif  // DEVICE_IDENTITY_DEVICE_ID_H_

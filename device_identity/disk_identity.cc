@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "base/win/fatal_exception.h"
 #include "base/win/scoped_com.h"
 #include "base/win/scoped_handle.h"
 #include "device_identity/system_calls.h"
@@ -25,8 +26,7 @@ const DWORD kStorageAnswerSize = 2048;
 const DWORD kStatusNoMemory = 0xC0000017;
 
 [[noreturn]] void DieOfNoMemory() {
-  ::RaiseException(kStatusNoMemory, EXCEPTION_NONCONTINUABLE, 0, nullptr);
-  ::ExitProcess(kStatusNoMemory);  // a non-continuable exception never returns
+  base::win::RaiseFatalException(kStatusNoMemory);
 }
 
 // The zero-terminated string at offset, cut at the end of the answer when
@@ -113,7 +113,7 @@ std::string ToThreadCodePage(const wchar_t* text) {
 void ReadStringProperty(IWbemClassObject* object, const wchar_t* name,
                         std::string* out) {
   base::win::ScopedVariant value;
-  if (FAILED(object->Get(name, 0, value.Receive(), nullptr, nullptr))) return;
+  if (FAILED(object->Get(name, 0, value.receive(), nullptr, nullptr))) return;
   if (const wchar_t* text = StringOf(value)) *out = ToThreadCodePage(text);
 }
 
@@ -122,7 +122,7 @@ bool QueryDriveZero(std::string* serial, std::string* model,
                     std::string* firmware) {
   base::win::ScopedComPtr<IWbemLocator> locator;
   if (::CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER,
-                         IID_IWbemLocator, locator.ReceiveVoid()) != S_OK) {
+                         IID_IWbemLocator, locator.receive_void()) != S_OK) {
     return false;
   }
   base::win::ScopedComPtr<IWbemServices> services;
@@ -130,7 +130,7 @@ bool QueryDriveZero(std::string* serial, std::string* model,
     const base::win::ScopedBstr name_space = MakeBstr(L"ROOT\\CIMV2");
     if (FAILED(locator->ConnectServer(name_space.get(), nullptr, nullptr,
                                       nullptr, 0, nullptr, nullptr,
-                                      services.Receive())) ||
+                                      services.receive())) ||
         !services) {
       return false;
     }
@@ -149,7 +149,7 @@ bool QueryDriveZero(std::string* serial, std::string* model,
     if (FAILED(services->ExecQuery(
             language.get(), query.get(),
             WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY, nullptr,
-            drives.Receive())) ||
+            drives.receive())) ||
         !drives) {
       return false;
     }
@@ -158,12 +158,12 @@ bool QueryDriveZero(std::string* serial, std::string* model,
     base::win::ScopedComPtr<IWbemClassObject> drive;
     ULONG count = 0;
     const HRESULT hr = drives->Next(static_cast<long>(WBEM_INFINITE), 1,
-                                    drive.Receive(), &count);
+                                    drive.receive(), &count);
     if (FAILED(hr) || hr == WBEM_S_FALSE || count != 1 || !drive)
       return false;  // drive 0 is not listed
 
     base::win::ScopedVariant name;
-    if (FAILED(drive->Get(L"Name", 0, name.Receive(), nullptr, nullptr)) ||
+    if (FAILED(drive->Get(L"Name", 0, name.receive(), nullptr, nullptr)) ||
         name.get().vt != VT_BSTR) {
       return false;
     }

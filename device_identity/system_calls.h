@@ -50,9 +50,6 @@ using ScopedDeviceHandle = base::ScopedGeneric<HANDLE, DeviceHandleTraits>;
 // For tests only. calls must outlive its use; null restores the real calls.
 void SetSystemCallsForTesting(const SystemCalls* calls);
 
-// For tests only: empties the process's device-id cache.
-void ResetDeviceIdCacheForTesting();
-
 }  // namespace device_identity
 
 #endif  // DEVICE_IDENTITY_SYSTEM_CALLS_H_

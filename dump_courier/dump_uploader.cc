@@ -48,7 +48,7 @@ HANDLE GetUploadEventForTesting() { return g_upload_event.get(); }
 
 uint8_t GetUploadResultForTesting() { return g_upload_result.load(); }
 
-DumpUploader::DumpUploader() : wrapper_(nullptr) {}
+DumpUploader::DumpUploader() = default;
 
 DumpUploader::~DumpUploader() { Uninit(); }
 
@@ -67,36 +67,38 @@ bool DumpUploader::Init(uint64_t app_id, const char* process_name,
       g_upload_event = std::move(event);
     }
 
-    wrapper_ = CreateVelquinWrapper();
+    wrapper_.reset(CreateVelquinWrapper());
     if (!wrapper_) {
       failure = "[dump_uploader] create velquin failed";
       break;
     }
 
-    velquin::VelquinGlobalEnvBuilderBase* global_env =
-        CreateVelquinGlobalEnvBuilder(app_id);
-    if (!global_env) {
-      failure = "[dump_uploader] create global env failed";
-      break;
+    {
+      // Released once the wrapper has taken the environment.
+      const ScopedVelquinGlobalEnvBuilder global_env(
+          CreateVelquinGlobalEnvBuilder(app_id));
+      if (!global_env) {
+        failure = "[dump_uploader] create global env failed";
+        break;
+      }
+      velquin::VelquinGlobalEnvBuilderBase::SetIsDebug(true);
+      global_env.get()
+          ->SetDid(device_id)
+          .SetUid(user_id)
+          .SetAppVersion(app_version)
+          .SetHost(host.c_str());
+      wrapper_.get()->InitGlobalEnv(*global_env.get());
     }
-    velquin::VelquinGlobalEnvBuilderBase::SetIsDebug(true);
-    global_env->SetDid(device_id)
-        .SetUid(user_id)
-        .SetAppVersion(app_version)
-        .SetHost(host.c_str());
-    wrapper_->InitGlobalEnv(*global_env);
-    DestroyVelquinGlobalEnvBuilder(&global_env);
 
-    velquin::VelquinEnvBuilderBase* instance_env =
-        CreateVelquinEnvBuilder(app_id, kInstanceEnvName);
+    const ScopedVelquinEnvBuilder instance_env(
+        CreateVelquinEnvBuilder(app_id, kInstanceEnvName));
     if (!instance_env) {
       // The wrapper already holds the global environment; it goes anyway.
       failure = "[dump_uploader] create env failed";
       break;
     }
-    instance_env->SetProcessName(process_name_.c_str());
-    wrapper_->InitInstanceEnv(*instance_env);
-    DestroyVelquinEnvBuilder(&instance_env);
+    instance_env.get()->SetProcessName(process_name_.c_str());
+    wrapper_.get()->InitInstanceEnv(*instance_env.get());
     ok = true;
   } while (false);
 
@@ -126,7 +128,7 @@ bool DumpUploader::Upload(const std::string& dump_path, uint64_t thread_id) {
   request.reserved6 = 0;
   request.reserved7 = 0;
   request.task_name = kTaskName;
-  wrapper_->UploadJankFile(request);
+  wrapper_.get()->UploadJankFile(request);
 
   // Signal or time-out alike: the result decides.
   ::WaitForSingleObject(g_upload_event.get(), kUploadWaitMs);
@@ -135,10 +137,7 @@ bool DumpUploader::Upload(const std::string& dump_path, uint64_t thread_id) {
 
 void DumpUploader::Uninit() {
   CloseUploadEvent();
-  if (wrapper_) {
-    DestroyVelquinWrapper(&wrapper_);
-    wrapper_ = nullptr;
-  }
+  wrapper_.reset();
 }
 
 bool UploadDump(uint64_t app_id, std::string device_id, std::string user_id,

@@ -7,10 +7,7 @@
 #include <string>
 
 #include "base/files/file_path.h"
-
-namespace velquin {
-class VelquinWrapperBase;
-}
+#include "dump_courier/scoped_velquin.h"
 
 namespace dump_courier {
 
@@ -48,7 +45,7 @@ class DumpUploader {
 
  private:
   std::string process_name_;
-  velquin::VelquinWrapperBase* wrapper_;
+  ScopedVelquinWrapper wrapper_;
 };
 
 // Init, Upload and Uninit in one pass, as the process name "electron.exe".

@@ -43,7 +43,7 @@ HRESULT RunElevatedCommandLine(const base::CommandLine& command_line,
   base::win::ScopedComPtr<IElevator> elevator;
   HRESULT hr =
       ::CoCreateInstance(GetElevatorClsid(), nullptr, CLSCTX_LOCAL_SERVER,
-                         kElevatorIid, elevator.ReceiveVoid());
+                         kElevatorIid, elevator.receive_void());
   if (FAILED(hr)) {
     LOG(ERROR) << "fail to create elevator instance, hr = " << hr;
     return hr;

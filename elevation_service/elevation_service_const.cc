@@ -30,7 +30,7 @@ ElevatorConfig* g_elevator_config = nullptr;
 
 const CLSID& GetElevatorClsid() { return GetElevatorConfig().clsid; }
 
-ElevatorConfig& GetElevatorConfig() {
+const ElevatorConfig& GetElevatorConfig() {
   if (g_elevator_config) return *g_elevator_config;
   // Stored before it is filled, so a failed parse is not retried either.
   g_elevator_config = new ElevatorConfig();

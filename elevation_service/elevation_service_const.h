@@ -34,7 +34,7 @@ const CLSID& GetElevatorClsid();
 
 // The process's configuration, made on the first call (the executable is read
 // at most once) and kept, unchanged, until the process ends. Main thread only.
-ElevatorConfig& GetElevatorConfig();
+const ElevatorConfig& GetElevatorConfig();
 
 // The tag text of the running executable; false when it has no tag.
 bool ReadElevatorTag(std::string* tag);

@@ -9,6 +9,7 @@
 
 #include "base/logging.h"
 #include "base/win/scoped_handle.h"
+#include "launcher/app_layout.h"
 #include "launcher/launcher.h"
 
 namespace launcher {
@@ -20,8 +21,12 @@ constexpr wchar_t kLockWindowClass[] = L"Chrome_MessageWindow";
 
 bool FindLockWindow(const std::wstring& app_name) {
   wchar_t folder[MAX_PATH] = {};
-  if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, folder)))
+  const HRESULT hr =
+      ::SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, folder);
+  if (FAILED(hr)) {
+    ELOG(ERROR, static_cast<unsigned long>(hr)) << "SHGetFolderPathW";
     return false;
+  }
   const std::wstring title = std::wstring(folder) + L"\\" + app_name;
   // The runtime usually makes its lock window message-only, and FindWindowW
   // sees top-level windows only.
@@ -58,8 +63,8 @@ bool Launcher::IsAppRunning() {
     LOG(INFO) << "Find Single Instance Lock Window, app is running.";
     return true;
   }
-  const bool running = FindProcessByName(config.app_name + L".exe",
-                                         config.app_name + L"_tray.exe");
+  const bool running = FindProcessByName(MainExeName(config.app_name),
+                                         TrayExeName(config.app_name));
   LOG(INFO) << "Check process by name, result is: " << running;
   return running;
 }

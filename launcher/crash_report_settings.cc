@@ -2,6 +2,7 @@
 
 #include "base/files/plain_file_name.h"
 #include "base/win/registry.h"
+#include "launcher/app_layout.h"
 
 namespace launcher {
 
@@ -19,8 +20,8 @@ base::FilePath CrashReporterDirFor(const base::FilePath& exe_dir,
                                    const std::wstring& version) {
   // The reporter gets full access to this process: the registry must not be
   // able to pick another one.
-  return exe_dir.Append(base::IsPlainFileName(version) ? version : L"")
-      .Append(L"tray\\");
+  return CrashReporterDir(
+      exe_dir.Append(base::IsPlainFileName(version) ? version : L""));
 }
 
 }  // namespace launcher

@@ -22,7 +22,7 @@ template <typename Wide, typename Code>
 std::string CodeListText(const std::vector<Code>& codes) {
   nlohmann::json list = nlohmann::json::array();
   for (const Code code : codes) list.push_back(static_cast<Wide>(code));
-  return list.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+  return data_reporter::DumpCompactJson(list);
 }
 
 int Flag(bool value) { return value ? 1 : 0; }

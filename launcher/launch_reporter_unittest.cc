@@ -11,6 +11,7 @@
 
 #include "data_reporter/device_id_string.h"
 #include "data_reporter/qmr_reporter.h"
+#include "device_identity/device_id.h"
 #include "device_identity/system_calls.h"
 #include "launcher/launch_state.h"
 #include "launcher/launcher_constants.h"

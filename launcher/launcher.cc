@@ -17,10 +17,12 @@
 #include "base/process/launch.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/values.h"
+#include "base/win/fatal_exception.h"
 #include "base/win/scoped_com.h"
 #include "base/win/scoped_handle.h"
 #include "crash_handler/crash_handler.h"
 #include "elevation_service/elevation_service_client.h"
+#include "launcher/app_layout.h"
 #include "launcher/error_dialog.h"
 #include "launcher/launch_reporter.h"
 
@@ -29,9 +31,6 @@ namespace {
 
 constexpr wchar_t kConfigFileName[] = L"launcher_config.json";
 constexpr wchar_t kMutexPrefix[] = L"{b45ca6b9-280d-4ef4-afb8-e6355e8a13f3}-";
-constexpr wchar_t kTrayFolder[] = L"tray";
-constexpr wchar_t kTraySuffix[] = L"_tray";
-constexpr wchar_t kExeExtension[] = L"exe";
 constexpr char kConfigInvalidMessage[] = "Config info invalid!";
 constexpr char kVerbBeforeLaunch[] =
     "--launcher_api=switch_version_before_launch";
@@ -47,12 +46,9 @@ void SetConfigInvalid(int32_t* error_code, std::string* error_message) {
 
 // A real fault rather than a C++ null dereference, which the compiler may
 // turn into some other instruction. Parameters as for a write to address 0.
-void InvokeCrash() {
+[[noreturn]] void InvokeCrash() {
   const ULONG_PTR info[2] = {1, 0};
-  ::RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 2,
-                   info);
-  // Not reached: a non-continuable exception never returns to its raiser.
-  ::TerminateProcess(::GetCurrentProcess(), EXCEPTION_ACCESS_VIOLATION);
+  base::win::RaiseFatalException(EXCEPTION_ACCESS_VIOLATION, 2, info);
 }
 
 }  // namespace
@@ -187,17 +183,13 @@ base::FilePath Launcher::GetNewVersionDir() {
 }
 
 bool Launcher::LaunchMain(const base::FilePath& version_dir, bool is_update) {
-  const base::FilePath exe =
-      version_dir.Append(config.app_name).AddExtension(kExeExtension);
-  return StartExecutable(exe, version_dir, is_update, kMainStartFailed,
-                         kMainNotFound);
+  return StartExecutable(MainExePath(version_dir, config.app_name), version_dir,
+                         is_update, kMainStartFailed, kMainNotFound);
 }
 
 bool Launcher::LaunchTray(const base::FilePath& version_dir, bool is_update) {
-  const base::FilePath tray_dir = version_dir.Append(kTrayFolder);
-  const base::FilePath exe = tray_dir.Append(config.app_name + kTraySuffix)
-                                 .AddExtension(kExeExtension);
-  return StartExecutable(exe, tray_dir, is_update, kTrayStartFailed,
+  return StartExecutable(TrayExePath(version_dir, config.app_name),
+                         TrayDir(version_dir), is_update, kTrayStartFailed,
                          kTrayNotFound);
 }
 
@@ -267,8 +259,7 @@ void Launcher::RunUpdate() {
   if (started) {
     // From now on a crash of the launcher goes to the new version's reporter.
     crash_handler::SetCrashReporterDir(
-        base::SysWideToUTF8(new_dir.Append(kTrayFolder).value() + L"\\")
-            .c_str());
+        base::SysWideToUTF8(CrashReporterDir(new_dir).value()).c_str());
     // Reported before the after-launch step, which records nothing anyway.
     SendLaunchEvent();
     SwitchVersionAfterLaunch();
@@ -285,7 +276,7 @@ bool Launcher::SwitchVersionBeforeLaunch() {
   base::CommandLine command_line(config.installer_path);
   command_line.AppendArg(kVerbBeforeLaunch);
   base::Process process;
-  if (!RunInstaller(command_line, kInstallerStartFailed, &process))
+  if (!RunInstaller(command_line, InstallerRun::kBeforeLaunch, &process))
     return false;
   // The new version can be started only once this step has ended; it has no
   // time limit. Its exit code says nothing the launcher acts on.
@@ -296,7 +287,7 @@ void Launcher::SwitchVersionAfterLaunch() {
   base::CommandLine command_line(config.installer_path);
   command_line.AppendArg(kVerbAfterLaunch);
   base::Process process;
-  RunInstaller(command_line, 0, &process);
+  RunInstaller(command_line, InstallerRun::kAfterLaunch, &process);
   // The installer runs on by itself once its handle is closed.
 }
 
@@ -306,13 +297,14 @@ void Launcher::RollbackVersion() {
   command_line.AppendArg(kOldVersionPrefix +
                          base::SysWideToUTF8(config.cur_path));
   base::Process process;
-  RunInstaller(command_line, kRollbackStartFailed, &process);
+  RunInstaller(command_line, InstallerRun::kRollback, &process);
 }
 
 bool Launcher::RunInstaller(const base::CommandLine& command_line,
-                            int32_t direct_failed_code,
-                            base::Process* process) {
-  const bool records = direct_failed_code != 0;
+                            InstallerRun run, base::Process* process) {
+  // The after-launch run starts once the event has gone: nothing would
+  // carry what it recorded.
+  const bool records = run != InstallerRun::kAfterLaunch;
   const HRESULT hr =
       elevation_service::RunElevatedCommandLine(command_line, process);
   if (hr >= 0 && process->IsValid()) return true;
@@ -330,9 +322,12 @@ bool Launcher::RunInstaller(const base::CommandLine& command_line,
   DWORD win_error = ERROR_SUCCESS;
   *process = base::LaunchProcess(command_line, options, &win_error);
   if (process->IsValid()) return true;
+  ELOG(ERROR, win_error) << "Failed to start " << command_line.GetProgram();
   if (records) {
     state.win_error_codes.push_back(win_error);
-    state.error_codes.push_back(direct_failed_code);
+    state.error_codes.push_back(run == InstallerRun::kBeforeLaunch
+                                    ? kInstallerStartFailed
+                                    : kRollbackStartFailed);
   }
   return false;
 }

@@ -61,11 +61,14 @@ class Launcher {
  private:
   // The launcher's directory, mid_path, then version.
   base::FilePath VersionDir(const std::wstring& version) const;
+  // The three installer runs of a version switch.
+  enum class InstallerRun { kBeforeLaunch, kAfterLaunch, kRollback };
   // One installer run: elevated first, then (outside auto-run mode) directly
-  // from the installer's folder. direct_failed_code 0 records nothing, as
-  // for the after-launch run. On success *process is the running installer.
-  bool RunInstaller(const base::CommandLine& command_line,
-                    int32_t direct_failed_code, base::Process* process);
+  // from the installer's folder. Failures are recorded in the state, except
+  // those of the after-launch run. On success *process is the running
+  // installer.
+  bool RunInstaller(const base::CommandLine& command_line, InstallerRun run,
+                    base::Process* process);
   // The current version after a failed or skipped switch.
   bool LaunchCurrentVersion();
   void SendLaunchEvent();

@@ -9,6 +9,8 @@ namespace base {
 class Value;
 }
 
+namespace launcher_constants {
+
 // The launcher's build-time settings, read once at start-up from the tag at
 // the end of its own executable (or the built-in defaults) and only read
 // afterwards.
@@ -32,8 +34,6 @@ struct LaunchConstants {
   std::wstring msg_error_hint;
   std::wstring msg_download_hint;
 };
-
-namespace launcher_constants {
 
 // Configuration codes: no tag (or an empty one), and a tag that is not JSON.
 constexpr int32_t kNoTagCode = 1100;

@@ -18,6 +18,7 @@
 
 namespace {
 
+using launcher_constants::LaunchConstants;
 using testing_util::LogFormat;
 using testing_util::ScopedLogCapture;
 using testing_util::ScopedTempDir;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/win/fatal_exception.h"
 #include "process_support/crash_annotation.h"
 
 namespace partition_alloc {
@@ -21,11 +22,9 @@ void OnNoMemoryInternal(size_t size) {
   char text[32];  // no allocation on the way down
   std::snprintf(text, sizeof(text), "%zu", size);
   process_support::AppendCrashAnnotation("crash_requesting_size", text);
-  ULONG_PTR parameter = size;
-  ::RaiseException(process_support::kOomExceptionCode, EXCEPTION_NONCONTINUABLE,
-                   1, &parameter);
-  // A non-continuable exception does not come back; should it, end here.
-  ::ExitProcess(process_support::kOomExceptionCode);
+  const ULONG_PTR parameter = size;
+  base::win::RaiseFatalException(process_support::kOomExceptionCode, 1,
+                                 &parameter);
 }
 
 void OnNoMemory(size_t size) {

@@ -58,10 +58,10 @@ bool AppendToFile(const wchar_t* path, const std::string& text) {
 }
 
 int Config(const wchar_t* out) {
-  elevation_service::ElevatorConfig& first =
+  const elevation_service::ElevatorConfig& first =
       elevation_service::GetElevatorConfig();
   const CLSID& clsid = elevation_service::GetElevatorClsid();
-  elevation_service::ElevatorConfig& second =
+  const elevation_service::ElevatorConfig& second =
       elevation_service::GetElevatorConfig();
   const CLSID& clsid_again = elevation_service::GetElevatorClsid();
   std::string text;

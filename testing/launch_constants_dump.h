@@ -12,8 +12,9 @@ namespace testing_util {
 
 // One "field=value" line per field (UTF-16 fields as UTF-8), then the codes,
 // so that a mismatch shows as a readable line diff.
-inline std::string DumpLaunchConstants(const LaunchConstants& c,
-                                       const std::vector<int32_t>& codes) {
+inline std::string DumpLaunchConstants(
+    const launcher_constants::LaunchConstants& c,
+    const std::vector<int32_t>& codes) {
   std::string text;
   const auto line = [&text](const char* name, const std::string& value) {
     text.append(name).append("=").append(value).append("\n");

@@ -35,7 +35,7 @@ int wmain(int argc, wchar_t** argv) {
   logging::SetLogMessageHandler(nullptr);
 
   namespace lc = launcher_constants;
-  LaunchConstants c;
+  lc::LaunchConstants c;
   c.app_id = lc::GetAppId();
   c.aumid = lc::GetAumid();
   c.report_crash = lc::GetReportCrash();

@@ -175,10 +175,10 @@ TEST_P(LauncherMissingDllTest, EndsInTheDelayLoadExceptionAfterTheStart) {
   ASSERT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_code, c.exit_code) << std::hex << result.exit_code;
   EXPECT_TRUE(AppStarted());
-  EXPECT_NE(Log().find("Cannot load winhttp.dll from the system folder, "
-                       "error 126"),
+  EXPECT_NE(Log().find("Cannot load winhttp.dll from the system folder: "),
             std::string::npos)
       << Log();
+  EXPECT_NE(Log().find("(0x7E)"), std::string::npos) << Log();
 
   const auto report = crash_tests::ReportIn(tray);
   if (c.report_crash) {

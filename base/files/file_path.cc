@@ -123,8 +123,4 @@ FilePath FilePath::Append(const FilePath& component) const {
   return Append(component.value());
 }
 
-FilePath FilePath::AppendASCII(std::string_view component) const {
-  return Append(ASCIIToWide(component));
-}
-
 }  // namespace base

@@ -41,7 +41,6 @@ class FilePath {
   // component is cut at an embedded NUL.
   FilePath Append(std::wstring_view component) const;
   FilePath Append(const FilePath& component) const;
-  FilePath AppendASCII(std::string_view component) const;
 
   bool operator==(const FilePath& other) const { return path_ == other.path_; }
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <new>
 #include <string_view>
 
@@ -22,8 +21,6 @@ const char JSONFileValueDeserializer::kNoSuchFile[] = "File doesn't exist.";
 
 namespace {
 
-// The parser refuses anything above this; no need to read it into memory.
-constexpr uint64_t kMaxJsonSize = std::numeric_limits<int32_t>::max();
 // ReadFile takes a 32-bit count.
 constexpr size_t kMaxReadChunk = size_t{1} << 30;
 
@@ -44,7 +41,8 @@ ReadOutcome ReadWholeFile(const FilePath& path, std::unique_ptr<char[]>* data,
     *error = ::GetLastError();
     return ReadOutcome::kFailed;
   }
-  if (static_cast<uint64_t>(file_size.QuadPart) > kMaxJsonSize)
+  // The parser refuses anything larger; no need to read it into memory.
+  if (static_cast<uint64_t>(file_size.QuadPart) > JSONReader::kMaxInputSize)
     return ReadOutcome::kTooLarge;
   const size_t length = static_cast<size_t>(file_size.QuadPart);
   data->reset(new (std::nothrow) char[length]);

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "base/strings/utf8_internal.h"
+
 namespace base {
 
 const char JSONReader::kSyntaxError[] = "Syntax error.";
@@ -26,6 +28,8 @@ const char JSONReader::kUnrepresentableNumber[] =
 
 namespace {
 
+using internal::AppendUTF8;
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 int HexValue(char c) {
@@ -35,59 +39,16 @@ int HexValue(char c) {
   return -1;
 }
 
-void AppendUTF8(uint32_t code_point, std::string* out) {
-  if (code_point < 0x80) {
-    out->push_back(static_cast<char>(code_point));
-  } else if (code_point < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (code_point >> 6)));
-    out->push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  } else if (code_point < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (code_point >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (code_point >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  }
-}
-
 // Length of the well-formed UTF-8 sequence at text[pos] (no overlong forms,
 // no surrogates, nothing above U+10FFFF), or 0 when it is not one.
 size_t UTF8SequenceLength(std::string_view text, size_t pos) {
-  const auto byte = [&](size_t i) {
-    return static_cast<unsigned char>(text[i]);
-  };
-  const unsigned char lead = byte(pos);
-  size_t length = 0;
-  uint32_t min = 0;
-  uint32_t code_point = 0;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    min = 0x80;
-    code_point = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    min = 0x800;
-    code_point = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    min = 0x10000;
-    code_point = lead & 0x07;
-  } else {
+  size_t end = pos;
+  uint32_t code_point;
+  if (!internal::DecodeUTF8(reinterpret_cast<const unsigned char*>(text.data()),
+                            text.size(), &end, &code_point)) {
     return 0;
   }
-  if (text.size() - pos < length) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    const unsigned char next = byte(pos + i);
-    if ((next & 0xC0) != 0x80) return 0;
-    code_point = (code_point << 6) | (next & 0x3F);
-  }
-  if (code_point < min || code_point > 0x10FFFF) return 0;
-  if (code_point >= 0xD800 && code_point <= 0xDFFF) return 0;
-  return length;
+  return end - pos;
 }
 
 class Parser {
@@ -528,7 +489,7 @@ std::string JSONReader::FormatErrorMessage(int line, int column,
 JSONReader::Result JSONReader::ReadAndReturnValueWithError(
     std::string_view json, int options) {
   Result result;
-  if (json.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+  if (json.size() > kMaxInputSize) {
     result.error_description = kInputTooLarge;
     result.error_line = 1;
     result.error_column = 1;

@@ -1,6 +1,9 @@
 #ifndef BASE_JSON_JSON_READER_H_
 #define BASE_JSON_JSON_READER_H_
 
+#include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,6 +41,8 @@ class JSONReader {
  public:
   // Deeper documents are refused ("Too much nesting.").
   static constexpr int kStackMaxDepth = 200;
+  // Longer input is refused ("Input string is too large (>2GB).").
+  static constexpr size_t kMaxInputSize = std::numeric_limits<int32_t>::max();
 
   struct Result {
     // Null on failure.

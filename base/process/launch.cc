@@ -53,8 +53,7 @@ Process LaunchProcess(const CommandLine& cmdline, const LaunchOptions& options,
     // no search, no ".exe" added, and a relative name resolves against this
     // process's working folder, so what runs is exactly what was named.
     if (!::CreateProcessW(program.c_str(), buffer.data(), nullptr, nullptr,
-                          options.inherit_handles ? TRUE : FALSE, 0, nullptr,
-                          directory, &startup, &info)) {
+                          FALSE, 0, nullptr, directory, &startup, &info)) {
       *error = ::GetLastError();
     }
   }
@@ -65,9 +64,7 @@ Process LaunchProcess(const CommandLine& cmdline, const LaunchOptions& options,
     return Process();
   }
   const win::ScopedHandle thread(info.hThread);
-  Process process(info.hProcess);
-  if (options.wait) ::WaitForSingleObject(process.Handle(), INFINITE);
-  return process;
+  return Process(info.hProcess);
 }
 
 }  // namespace base

@@ -8,10 +8,6 @@
 namespace base {
 
 struct LaunchOptions {
-  // Waits for the child to end before LaunchProcess returns.
-  bool wait = false;
-  // Lets the child inherit the caller's inheritable handles.
-  bool inherit_handles = false;
   // The child's working directory; empty means the caller's.
   FilePath current_directory;
 };

@@ -25,8 +25,6 @@ bool IsUnicodeWhitespace(wchar_t c) {
   }
 }
 
-bool IsASCIIWhitespace(char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
-
 template <typename Char, typename Pred>
 std::basic_string<Char> Trim(std::basic_string_view<Char> input, Pred pred) {
   size_t begin = 0, end = input.size();
@@ -48,10 +46,6 @@ std::basic_string<Char> Lower(std::basic_string_view<Char> input) {
 
 std::wstring TrimWhitespace(std::wstring_view input) {
   return Trim(input, IsUnicodeWhitespace);
-}
-
-std::string TrimWhitespaceASCII(std::string_view input) {
-  return Trim(input, IsASCIIWhitespace);
 }
 
 std::string ToLowerASCII(std::string_view input) { return Lower(input); }

@@ -9,7 +9,6 @@ namespace base {
 
 // Trims Unicode white space at both ends.
 std::wstring TrimWhitespace(std::wstring_view input);
-std::string TrimWhitespaceASCII(std::string_view input);
 
 std::string ToLowerASCII(std::string_view input);
 std::wstring ToLowerASCII(std::wstring_view input);

@@ -2,13 +2,17 @@
 
 #include <cstdint>
 
+#include "base/strings/utf8_internal.h"
+
 namespace base {
 namespace {
 
 constexpr uint32_t kReplacement = 0xFFFD;
 
-// Decodes one code point at text[*pos], advancing *pos. An invalid sequence
-// consumes its maximal valid prefix (at least one byte) and yields U+FFFD.
+}  // namespace
+
+namespace internal {
+
 bool DecodeUTF8(const unsigned char* text, size_t len, size_t* pos,
                 uint32_t* code_point) {
   const unsigned char lead = text[(*pos)++];
@@ -49,16 +53,6 @@ bool DecodeUTF8(const unsigned char* text, size_t len, size_t* pos,
   return true;
 }
 
-void AppendUTF16(uint32_t cp, std::wstring* out) {
-  if (cp >= 0x10000) {
-    cp -= 0x10000;
-    out->push_back(static_cast<wchar_t>(0xD800 + (cp >> 10)));
-    out->push_back(static_cast<wchar_t>(0xDC00 + (cp & 0x3FF)));
-  } else {
-    out->push_back(static_cast<wchar_t>(cp));
-  }
-}
-
 void AppendUTF8(uint32_t cp, std::string* out) {
   if (cp < 0x80) {
     out->push_back(static_cast<char>(cp));
@@ -74,6 +68,23 @@ void AppendUTF8(uint32_t cp, std::string* out) {
     out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
     out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
     out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+}  // namespace internal
+
+namespace {
+
+using internal::AppendUTF8;
+using internal::DecodeUTF8;
+
+void AppendUTF16(uint32_t cp, std::wstring* out) {
+  if (cp >= 0x10000) {
+    cp -= 0x10000;
+    out->push_back(static_cast<wchar_t>(0xD800 + (cp >> 10)));
+    out->push_back(static_cast<wchar_t>(0xDC00 + (cp & 0x3FF)));
+  } else {
+    out->push_back(static_cast<wchar_t>(cp));
   }
 }
 

@@ -15,7 +15,6 @@ class Lock {
 
   void Acquire() { AcquireSRWLockExclusive(&lock_); }
   void Release() { ReleaseSRWLockExclusive(&lock_); }
-  bool Try() { return TryAcquireSRWLockExclusive(&lock_) != 0; }
 
  private:
   SRWLOCK lock_ = SRWLOCK_INIT;

@@ -12,6 +12,7 @@
 #include <delayimp.h>
 
 #include "base/logging.h"
+#include "base/win/fatal_exception.h"
 
 // The Microsoft headers declare the hooks const unless asked otherwise.
 #if defined(_MSC_VER) && !defined(DELAYIMP_INSECURE_WRITABLE_HOOKS)
@@ -25,13 +26,10 @@ namespace {
 // As the helper itself reports a failure, but not continuable: returning
 // from here would let the helper look for the DLL along the default search
 // path after all.
-void RaiseLoadFailure(PDelayLoadInfo info) {
+[[noreturn]] void RaiseLoadFailure(PDelayLoadInfo info) {
   const ULONG_PTR argument = reinterpret_cast<ULONG_PTR>(info);
-  ::RaiseException(VcppException(ERROR_SEVERITY_ERROR, ERROR_MOD_NOT_FOUND),
-                   EXCEPTION_NONCONTINUABLE, 1, &argument);
-  // Not reached: nothing returns from a non-continuable exception.
-  ::TerminateProcess(::GetCurrentProcess(),
-                     VcppException(ERROR_SEVERITY_ERROR, ERROR_MOD_NOT_FOUND));
+  base::win::RaiseFatalException(
+      VcppException(ERROR_SEVERITY_ERROR, ERROR_MOD_NOT_FOUND), 1, &argument);
 }
 
 FARPROC WINAPI NotifyHook(unsigned notification, PDelayLoadInfo info) {
@@ -40,8 +38,8 @@ FARPROC WINAPI NotifyHook(unsigned notification, PDelayLoadInfo info) {
       ::LoadLibraryExA(info->szDll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (!module) {
     info->dwLastError = ::GetLastError();
-    LOG(ERROR) << "Cannot load " << info->szDll
-               << " from the system folder, error " << info->dwLastError;
+    ELOG(ERROR, info->dwLastError)
+        << "Cannot load " << info->szDll << " from the system folder";
     RaiseLoadFailure(info);
   }
   return reinterpret_cast<FARPROC>(module);
@@ -51,10 +49,10 @@ FARPROC WINAPI NotifyHook(unsigned notification, PDelayLoadInfo info) {
 // helper raises its exception once this returns null.
 FARPROC WINAPI FailureHook(unsigned notification, PDelayLoadInfo info) {
   if (notification == dliFailGetProc) {
-    LOG(ERROR) << "Cannot find "
-               << (info->dlp.fImportByName ? info->dlp.szProcName
-                                           : "a function")
-               << " in " << info->szDll << ", error " << info->dwLastError;
+    ELOG(ERROR, info->dwLastError)
+        << "Cannot find "
+        << (info->dlp.fImportByName ? info->dlp.szProcName : "a function")
+        << " in " << info->szDll;
   }
   return nullptr;
 }

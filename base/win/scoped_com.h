@@ -24,30 +24,30 @@ class ScopedComPtr {
   ScopedComPtr(ScopedComPtr&& other) noexcept
       : pointer_(std::exchange(other.pointer_, nullptr)) {}
   ScopedComPtr& operator=(ScopedComPtr&& other) noexcept {
-    Reset(std::exchange(other.pointer_, nullptr));
+    reset(std::exchange(other.pointer_, nullptr));
     return *this;
   }
   ScopedComPtr(const ScopedComPtr&) = delete;
   ScopedComPtr& operator=(const ScopedComPtr&) = delete;
-  ~ScopedComPtr() { Reset(); }
+  ~ScopedComPtr() { reset(); }
 
   Interface* get() const { return pointer_; }
   Interface* operator->() const { return pointer_; }
   explicit operator bool() const { return pointer_ != nullptr; }
 
   // Releases what is held, then takes over pointer's reference.
-  void Reset(Interface* pointer = nullptr) {
+  void reset(Interface* pointer = nullptr) {
     Interface* old = std::exchange(pointer_, pointer);
     if (old) old->Release();
   }
 
   // The slot for an API that hands out a new reference (CoCreateInstance,
   // QueryInterface, enumerators).
-  Interface** Receive() {
-    Reset();
+  Interface** receive() {
+    reset();
     return &pointer_;
   }
-  void** ReceiveVoid() { return reinterpret_cast<void**>(Receive()); }
+  void** receive_void() { return reinterpret_cast<void**>(receive()); }
 
  private:
   Interface* pointer_ = nullptr;
@@ -71,7 +71,7 @@ class ScopedVariant {
 
   const VARIANT& get() const { return value_; }
   // The slot for an API that fills the VARIANT; clears it first.
-  VARIANT* Receive() {
+  VARIANT* receive() {
     ::VariantClear(&value_);
     return &value_;
   }

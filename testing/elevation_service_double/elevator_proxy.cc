@@ -88,7 +88,7 @@ class ElevatorClientProxy : public IElevator,
                                                void** object) override {
     if (channel_) return E_UNEXPECTED;
     const HRESULT hr = ::CoUnmarshalInterface(stream, IID_IElevatorChannel,
-                                              channel_.ReceiveVoid());
+                                              channel_.receive_void());
     if (FAILED(hr)) return hr;
     return QueryInterface(riid, object);
   }
