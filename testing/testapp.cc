@@ -4,6 +4,11 @@
 // and a line "cwd:" with its working directory. With the switch
 // "stay_alive_ms=N" it then stays alive for N ms (at most 5 minutes) so
 // tests can see it running.
+//
+// "<own path>.behaviour" (optional, key=value lines) may name a file with
+// "watch=<path>"; the record then gets a third line "watched:" with 1 or 0,
+// whether that file existed when the run started, so tests see what had
+// happened before this program was started.
 #include <windows.h>
 
 #include <cwchar>
@@ -14,14 +19,6 @@
 namespace {
 
 using double_record::ToUtf8;
-
-void AppendRecord(const std::string& record) {
-  wchar_t exe[MAX_PATH * 4];
-  const DWORD len = ::GetModuleFileNameW(nullptr, exe, MAX_PATH * 4);
-  if (len == 0 || len >= MAX_PATH * 4) return;
-  const std::wstring path = std::wstring(exe, len) + L".record";
-  double_record::AppendToFile(path, record);
-}
 
 DWORD StayAliveMs(const wchar_t* command_line) {
   const wchar_t* found = std::wcsstr(command_line, L"--stay_alive_ms=");
@@ -34,9 +31,23 @@ DWORD StayAliveMs(const wchar_t* command_line) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  const std::wstring own = double_record::OwnPath();
+  if (own.empty()) return 1;
+  // Read before anything else: what existed when this program was started.
+  const std::string watch = double_record::ValueOf(
+      double_record::ReadWholeFile(own + L".behaviour"), "watch");
+  std::string watched;
+  if (!watch.empty()) {
+    watched = ::GetFileAttributesW(double_record::FromUtf8(watch).c_str()) ==
+                      INVALID_FILE_ATTRIBUTES
+                  ? "watched:0\n"
+                  : "watched:1\n";
+  }
   const wchar_t* command_line = ::GetCommandLineW();
-  AppendRecord("cmd:" + ToUtf8(command_line) +
-               "\ncwd:" + ToUtf8(double_record::CurrentDirectory()) + "\n");
+  double_record::AppendToFile(
+      own + L".record", "cmd:" + ToUtf8(command_line) + "\ncwd:" +
+                            ToUtf8(double_record::CurrentDirectory()) + "\n" +
+                            watched);
   if (const DWORD ms = StayAliveMs(command_line)) ::Sleep(ms);
   return 0;
 }

@@ -16,6 +16,10 @@ using testing_util::ReadFileToString;
 using testing_util::WriteStringToFile;
 
 constexpr wchar_t kNewVersion[] = L"1.3.0";
+// How long a launcher run may take, and how long its doubles' records may
+// take to appear.
+constexpr DWORD kLauncherWaitMs = 60000;
+constexpr DWORD kRecordWaitMs = 10000;
 
 std::string JsonString(const std::wstring& text) {
   return nlohmann::json(base::WideToUTF8(text)).dump();
@@ -74,6 +78,13 @@ void VersionSwitchTest::SetInstallerBehaviour(const std::string& lines) {
       base::FilePath(Installer().value() + L".behaviour"), lines));
 }
 
+void VersionSwitchTest::WatchFromApp(const base::FilePath& exe,
+                                     const base::FilePath& file) {
+  ASSERT_TRUE(
+      WriteStringToFile(base::FilePath(exe.value() + L".behaviour"),
+                        "watch=" + base::WideToUTF8(file.value()) + "\n"));
+}
+
 base::FilePath VersionSwitchTest::Launcher() const {
   return install_.Append(L"stovrel_launcher.exe");
 }
@@ -88,6 +99,9 @@ base::FilePath VersionSwitchTest::TrayExe(const std::wstring& version) const {
 }
 base::FilePath VersionSwitchTest::RecordOf(const base::FilePath& exe) {
   return base::FilePath(exe.value() + L".record");
+}
+base::FilePath VersionSwitchTest::BeforeLaunchDone() const {
+  return base::FilePath(Installer().value() + L".before_launch_done");
 }
 
 std::wstring VersionSwitchTest::LauncherCommandLine(
@@ -122,29 +136,55 @@ VersionSwitchTest::RunLauncherWithToken(const std::vector<std::wstring>& args,
   EXPECT_TRUE(process.IsValid()) << job.error();
   if (!process.IsValid()) return watcher.Stop();
   watcher.SetProcessId(::GetProcessId(process.Handle()));
-  int exit_code = -1;
-  EXPECT_TRUE(process.WaitForExit(&exit_code));
-  EXPECT_EQ(exit_code, 0);
+  // Bounded, so that a launcher that hangs fails this case instead of
+  // stalling the program; ending the launcher and leaving the job's scope
+  // ends whatever it started, so later cases do not meet it.
+  if (::WaitForSingleObject(process.Handle(), kLauncherWaitMs) !=
+      WAIT_OBJECT_0) {
+    ADD_FAILURE() << "the launcher " << base::WideToUTF8(Launcher().value())
+                  << " had not ended after " << kLauncherWaitMs
+                  << " ms; ending it and all it started";
+    ::TerminateProcess(process.Handle(), 1);
+    return watcher.Stop();
+  }
+  DWORD exit_code = 0;
+  EXPECT_TRUE(::GetExitCodeProcess(process.Handle(), &exit_code))
+      << ::GetLastError();
+  EXPECT_EQ(exit_code, 0u);
   // Windows starts a COM local server itself; Wine starts it from the
   // caller, so the service double joins the job. It ends once its objects
   // are released or after its own time limit, which is no part of the run,
   // and goes with the job.
-  tree_ended_ = job.WaitUntilEmpty(60000, {L"elevation_service_double.exe"});
+  tree_ended_ =
+      job.WaitUntilEmpty(kLauncherWaitMs, {L"elevation_service_double.exe"});
   EXPECT_TRUE(tree_ended_) << job.error();
   return watcher.Stop();
 }
 
 bool VersionSwitchTest::WaitForAppRun(const base::FilePath& exe, AppRun* run) {
   std::string record;
-  const bool complete = testing_util::WaitFor([&] {
-    return ReadFileToString(RecordOf(exe), &record) &&
-           record.find("\ncwd:") != std::string::npos && record.back() == '\n';
-  });
-  if (!complete) return false;
+  const bool complete = testing_util::WaitFor(
+      [&] {
+        return ReadFileToString(RecordOf(exe), &record) &&
+               record.find("\ncwd:") != std::string::npos &&
+               record.back() == '\n';
+      },
+      kRecordWaitMs);
+  if (!complete) {
+    ADD_FAILURE() << "no complete record of a run of "
+                  << base::WideToUTF8(exe.value()) << " within "
+                  << kRecordWaitMs << " ms";
+    return false;
+  }
   const size_t cwd = record.find("\ncwd:");
   run->raw_command_line = base::UTF8ToWide(record.substr(4, cwd - 4));
-  run->working_dir = base::UTF8ToWide(
-      record.substr(cwd + 5, record.find('\n', cwd + 5) - cwd - 5));
+  const size_t cwd_end = record.find('\n', cwd + 5);
+  run->working_dir =
+      base::UTF8ToWide(record.substr(cwd + 5, cwd_end - cwd - 5));
+  // The first run's optional line after "cwd:".
+  run->watched.clear();
+  if (record.compare(cwd_end + 1, 8, "watched:") == 0)
+    run->watched = record.substr(cwd_end + 9, 1);
   return true;
 }
 
@@ -157,27 +197,34 @@ bool VersionSwitchTest::EverRan(const base::FilePath& exe) const {
 std::vector<InstallerRun> VersionSwitchTest::WaitForInstallerRuns(
     size_t count) const {
   std::vector<InstallerRun> runs;
-  testing_util::WaitFor([&] {
-    runs.clear();
-    std::string text;
-    ReadFileToString(RecordOf(Installer()), &text);
-    size_t start = 0;
-    InstallerRun run;
-    while (start < text.size()) {
-      size_t end = text.find('\n', start);
-      if (end == std::string::npos) break;  // a block still being written
-      const std::string line = text.substr(start, end - start);
-      if (line.empty()) {
-        runs.push_back(run);
-        run.clear();
-      } else if (const size_t equals = line.find('=');
-                 equals != std::string::npos) {
-        run[line.substr(0, equals)] = line.substr(equals + 1);
-      }
-      start = end + 1;
-    }
-    return runs.size() >= count;
-  });
+  const bool recorded = testing_util::WaitFor(
+      [&] {
+        runs.clear();
+        std::string text;
+        ReadFileToString(RecordOf(Installer()), &text);
+        size_t start = 0;
+        InstallerRun run;
+        while (start < text.size()) {
+          size_t end = text.find('\n', start);
+          if (end == std::string::npos) break;  // a block still being written
+          const std::string line = text.substr(start, end - start);
+          if (line.empty()) {
+            runs.push_back(run);
+            run.clear();
+          } else if (const size_t equals = line.find('=');
+                     equals != std::string::npos) {
+            run[line.substr(0, equals)] = line.substr(equals + 1);
+          }
+          start = end + 1;
+        }
+        return runs.size() >= count;
+      },
+      kRecordWaitMs);
+  EXPECT_TRUE(recorded) << "awaited " << count
+                        << " complete runs of the installer double in "
+                        << base::WideToUTF8(RecordOf(Installer()).value())
+                        << " for " << kRecordWaitMs << " ms; found "
+                        << runs.size();
   return runs;
 }
 

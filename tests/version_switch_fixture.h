@@ -21,9 +21,13 @@ namespace version_switch_test {
 struct AppRun {
   std::wstring raw_command_line;
   std::wstring working_dir;
+  // "1" or "0": whether the file it was told to watch existed when it
+  // started; empty when it watched none.
+  std::string watched;
 };
 
-// One run of the installer double: "cmd", "cwd", "watched".
+// One run of the installer double: "cmd", "cwd", "watched" (whether the
+// file watched for its verb existed when the run started).
 using InstallerRun = std::map<std::string, std::string>;
 
 // A fresh installation per case with the loopback launcher, a pending
@@ -43,19 +47,26 @@ class VersionSwitchTest : public ::testing::Test {
   void InstallInstaller();
   // Lines of the installer double's behaviour file.
   void SetInstallerBehaviour(const std::string& lines);
+  // Makes the application double at exe record whether file existed when
+  // it started (AppRun::watched).
+  void WatchFromApp(const base::FilePath& exe, const base::FilePath& file);
 
   base::FilePath Launcher() const;
   base::FilePath Installer() const;
   base::FilePath MainExe(const std::wstring& version) const;
   base::FilePath TrayExe(const std::wstring& version) const;
   static base::FilePath RecordOf(const base::FilePath& exe);
+  // What the installer double creates as the last act of a before-launch
+  // run, just before it exits.
+  base::FilePath BeforeLaunchDone() const;
 
   // The launcher's whole command line with args.
   std::wstring LauncherCommandLine(const std::vector<std::wstring>& args) const;
   // Runs the launcher elevated (as every Wine process is) to its end and
   // waits until every process it started has ended too, closing any
   // message box it shows; returns what boxes it showed. The exit code must
-  // be 0.
+  // be 0. A launcher that has not ended after 60 s fails the test and is
+  // ended with all it started.
   std::vector<testing_util::SeenMessageBox> RunLauncher(
       const std::vector<std::wstring>& args);
   // The same for a launcher that is not elevated. The elevation service is
@@ -64,12 +75,14 @@ class VersionSwitchTest : public ::testing::Test {
   std::vector<testing_util::SeenMessageBox> RunLauncherNotElevated(
       const std::vector<std::wstring>& args);
 
-  // The first run of exe, waited for; false when it never recorded one.
+  // The first run of exe, waited for; false, failing the test, when it
+  // never recorded one.
   static bool WaitForAppRun(const base::FilePath& exe, AppRun* run);
   // Whether exe ran at all during the last run of the launcher, whose
   // processes had all ended by then: a run would have left its record.
   bool EverRan(const base::FilePath& exe) const;
-  // The installer's runs once at least count of them have recorded.
+  // The installer's runs once at least count of them have recorded; fails
+  // the test when fewer recorded in time.
   std::vector<InstallerRun> WaitForInstallerRuns(size_t count) const;
 
   // The params of the one event that the current installation's launcher

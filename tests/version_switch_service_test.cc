@@ -76,10 +76,8 @@ TEST_F(VersionSwitchTest, NotElevatedSwitchGoesThroughTheService) {
     InstallInstaller();
     const base::FilePath new_exe =
         c.tray ? TrayExe(kNewVersion) : MainExe(kNewVersion);
-    SetInstallerBehaviour(
-        "before_launch_ms=1000\nbefore_launch_exit=3\n"
-        "watch.switch_version_before_launch=" +
-        base::WideToUTF8(RecordOf(new_exe).value()) + "\n");
+    SetInstallerBehaviour("before_launch_ms=1000\nbefore_launch_exit=3\n");
+    WatchFromApp(new_exe, BeforeLaunchDone());
 
     EXPECT_TRUE(RunLauncherNotElevated(c.args).empty());
 
@@ -107,7 +105,6 @@ TEST_F(VersionSwitchTest, NotElevatedSwitchGoesThroughTheService) {
       const auto runs = WaitForInstallerRuns(2);
       ASSERT_EQ(runs.size(), 2u);
       EXPECT_EQ(runs[0].at("cmd"), before_launch);
-      EXPECT_EQ(runs[0].at("watched"), "0") << "new version started too early";
       EXPECT_EQ(runs[1].at("cmd"), after_launch);
       if (c.direct_starts) {
         for (const InstallerRun& r : runs) {
@@ -118,6 +115,8 @@ TEST_F(VersionSwitchTest, NotElevatedSwitchGoesThroughTheService) {
       AppRun run;
       ASSERT_TRUE(WaitForAppRun(new_exe, &run));
       EXPECT_EQ(run.raw_command_line, new_exe.value() + c.child_args);
+      EXPECT_EQ(run.watched, "1")
+          << "new version started before the before-launch run had ended";
       EXPECT_FALSE(EverRan(c.tray ? TrayExe(L"1.2.0") : MainExe(L"1.2.0")));
     } else {
       EXPECT_EQ(calls, std::vector<std::string>{before_launch});

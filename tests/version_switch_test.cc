@@ -44,30 +44,49 @@ void ExpectEvent(const nlohmann::json& params, const ExpectedEvent& e) {
   EXPECT_EQ(params["new_app_version"], "1.3.0");
 }
 
-// The two ways a launcher is started: by the user, and in auto-run mode
-// (tray executables).
-struct RunMode {
-  const char* name;
-  std::vector<std::wstring> args;
-  bool tray;
-  const wchar_t* child_args;  // behind the program of a current-version start
-};
-// clang-format off
-const RunMode kRunModes[] = {
-    {"ordinary", {L"--enable_log"}, false, L" --enable_log"},
-    {"auto-run", {L"--enable_log", L"--start_type=autorun"}, true,
-     L" --enable_log --start_type=autorun"},
-};
-// clang-format on
-
-TEST_F(VersionSwitchTest, MissingInstallerStartsTheCurrentVersion) {
-  for (const RunMode& c : kRunModes) {
+// The installer cannot run: it is missing at the configured path, or a
+// folder stands there. The elevated run (a direct start here) of the folder
+// fails with the HRESULT of the Windows error; outside auto-run mode the
+// direct start from the installer's folder fails too. Either way the current
+// version starts, with neither "--update_launch" nor anything of the new.
+TEST_F(VersionSwitchTest, InstallerThatCannotRunStartsTheCurrentVersion) {
+  struct Case {
+    const char* name;
+    bool installer_is_folder;  // else there is nothing at its path
+    std::vector<std::wstring> args;
+    bool tray;
+    const wchar_t* child_args;  // behind the current version's program
+    ExpectedEvent event;
+    const char* log_line;
+  };
+  // Wine answers a folder named as the program with ERROR_INVALID_HANDLE
+  // (6); the elevated run reports it as an HRESULT.
+  // clang-format off
+  const Case cases[] = {
+      {"missing", false, {L"--enable_log"}, false, L" --enable_log",
+       {0, 1, 0, "[3000]", "[]", "[]"}, "Installer not exist!"},
+      {"missing, auto-run", false, {L"--enable_log", L"--start_type=autorun"},
+       true, L" --enable_log --start_type=autorun",
+       {1, 1, 0, "[3000]", "[]", "[]"}, "Installer not exist!"},
+      {"a folder", true, {L"--enable_log"}, false, L" --enable_log",
+       {0, 1, 0, "[3008,3002]", "[6]", "[-2147024890]"},
+       "Version switch before launch failed!"},
+      // No direct start follows in auto-run mode.
+      {"a folder, auto-run", true, {L"--enable_log", L"--start_type=autorun"},
+       true, L" --enable_log --start_type=autorun",
+       {1, 1, 0, "[3008]", "[]", "[-2147024890]"},
+       "Version switch before launch failed!"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     NewInstall();
     WriteConfig();
     InstallApp(L"1.2.0", c.tray);
     InstallApp(kNewVersion, c.tray);
-    // No installer at the configured path.
+    if (c.installer_is_folder) {
+      ASSERT_TRUE(testing_util::CreateDirectories(Installer()));
+    }
 
     EXPECT_TRUE(RunLauncher(c.args).empty());
 
@@ -75,22 +94,20 @@ TEST_F(VersionSwitchTest, MissingInstallerStartsTheCurrentVersion) {
         c.tray ? TrayExe(L"1.2.0") : MainExe(L"1.2.0");
     AppRun run;
     ASSERT_TRUE(WaitForAppRun(current, &run));
-    // No "--update_launch"; the program stands bare, its path holding no
-    // blank.
+    // The program stands bare, its path holding no blank.
     ASSERT_EQ(current.value().find(L' '), std::wstring::npos);
     EXPECT_EQ(run.raw_command_line, current.value() + c.child_args);
     EXPECT_FALSE(EverRan(c.tray ? TrayExe(kNewVersion) : MainExe(kNewVersion)));
-    ExpectEvent(OnlyEventParams(),
-                {c.tray ? 1 : 0, 1, 0, "[3000]", "[]", "[]"});
-    EXPECT_NE(Log().find("Installer not exist!"), std::string::npos) << Log();
+    ExpectEvent(OnlyEventParams(), c.event);
+    EXPECT_NE(Log().find(c.log_line), std::string::npos) << Log();
   }
 }
 
-// The before-launch run takes a while and ends before the new version
-// starts (it records whether the new version's record existed at its end);
+// The before-launch run takes a while and has ended before the new version
+// starts (the new version records whether the run's last act had happened);
 // the after-launch run starts only once the event has arrived (it records
-// whether the server's request file existed). Neither the installer's exit
-// code nor the mode changes the flow.
+// whether the server's request file existed at its start). Neither the
+// installer's exit code nor the mode changes the flow.
 TEST_F(VersionSwitchTest, SwitchRunsTheInstallerAroundTheNewVersion) {
   struct Case {
     const char* name;
@@ -122,10 +139,9 @@ TEST_F(VersionSwitchTest, SwitchRunsTheInstallerAroundTheNewVersion) {
     ASSERT_EQ(new_exe.value().find(L' '), std::wstring::npos);
     SetInstallerBehaviour("before_launch_ms=1500\nbefore_launch_exit=" +
                           std::to_string(c.installer_exit) +
-                          "\nwatch.switch_version_before_launch=" +
-                          base::WideToUTF8(RecordOf(new_exe).value()) +
                           "\nwatch.switch_version_after_launch=" +
                           base::WideToUTF8(NextRequestFile().value()) + "\n");
+    WatchFromApp(new_exe, BeforeLaunchDone());
 
     EXPECT_TRUE(RunLauncher(c.args).empty());
 
@@ -138,11 +154,10 @@ TEST_F(VersionSwitchTest, SwitchRunsTheInstallerAroundTheNewVersion) {
     const std::string installer = InQuotes(Installer().value());
     EXPECT_EQ(runs[0].at("cmd"),
               installer + " --launcher_api=switch_version_before_launch");
-    EXPECT_EQ(runs[0].at("watched"), "0") << "new version started too early";
     EXPECT_EQ(runs[1].at("cmd"),
               installer + " --launcher_api=switch_version_after_launch");
     EXPECT_EQ(runs[1].at("watched"), "1")
-        << "after-launch run before the event";
+        << "after-launch run started before the event arrived";
     for (const InstallerRun& r : runs) EXPECT_EQ(r.at("cwd"), launcher_cwd);
 
     // The launcher's own switches come first, then the new one, then the
@@ -151,6 +166,8 @@ TEST_F(VersionSwitchTest, SwitchRunsTheInstallerAroundTheNewVersion) {
     ASSERT_TRUE(WaitForAppRun(new_exe, &run));
     EXPECT_EQ(run.working_dir, new_exe.DirName().value());
     EXPECT_EQ(run.raw_command_line, new_exe.value() + c.child_args);
+    EXPECT_EQ(run.watched, "1")
+        << "new version started before the before-launch run had ended";
     EXPECT_FALSE(EverRan(c.tray ? TrayExe(L"1.2.0") : MainExe(L"1.2.0")));
 
     ExpectEvent(OnlyEventParams(), {c.tray ? 1 : 0, 1, 1, "[]", "[]", "[]"});
@@ -208,7 +225,7 @@ TEST_F(VersionSwitchTest, NewVersionThatFailsIsRolledBack) {
     EXPECT_EQ(runs[0].at("cmd"),
               installer + " --launcher_api=switch_version_before_launch");
     EXPECT_EQ(runs[1].at("cmd"), installer + c.rollback_args);
-    EXPECT_EQ(runs[1].at("watched"), "0") << "rollback after the event";
+    EXPECT_EQ(runs[1].at("watched"), "0") << "rollback started after the event";
     EXPECT_EQ(runs[1].at("cwd"), base::WideToUTF8(temp_.path().value()));
 
     const base::FilePath current =
@@ -265,42 +282,6 @@ TEST_F(VersionSwitchTest,
   EXPECT_EQ(::GetFileAttributesW(RecordOf(other).value().c_str()),
             INVALID_FILE_ATTRIBUTES);
   ExpectEvent(OnlyEventParams(), {0, 1, 1, "[]", "[]", "[]"});
-}
-
-// An installer path that exists but cannot be started (a folder): the
-// elevated run (a direct start here) fails with the HRESULT of the Windows
-// error; outside auto-run mode the direct start from the installer's folder
-// fails too. Either way the current version starts and nothing of the new.
-TEST_F(VersionSwitchTest, InstallerThatCannotStartFallsBack) {
-  for (const RunMode& c : kRunModes) {
-    SCOPED_TRACE(c.name);
-    NewInstall();
-    WriteConfig();
-    InstallApp(L"1.2.0", c.tray);
-    InstallApp(kNewVersion, c.tray);
-    ASSERT_TRUE(testing_util::CreateDirectories(Installer()));
-
-    EXPECT_TRUE(RunLauncher(c.args).empty());
-
-    AppRun run;
-    ASSERT_TRUE(
-        WaitForAppRun(c.tray ? TrayExe(L"1.2.0") : MainExe(L"1.2.0"), &run));
-    EXPECT_FALSE(EverRan(c.tray ? TrayExe(kNewVersion) : MainExe(kNewVersion)));
-
-    // Wine answers a folder named as the program with ERROR_INVALID_HANDLE
-    // (6); the elevated run reports it as an HRESULT. In auto-run mode no
-    // direct start follows.
-    if (c.tray) {
-      ExpectEvent(OnlyEventParams(),
-                  {1, 1, 0, "[3008]", "[]", "[-2147024890]"});
-    } else {
-      ExpectEvent(OnlyEventParams(),
-                  {0, 1, 0, "[3008,3002]", "[6]", "[-2147024890]"});
-    }
-    EXPECT_NE(Log().find("Version switch before launch failed!"),
-              std::string::npos)
-        << Log();
-  }
 }
 
 // Both versions' main executables are there but are no programs: the new
