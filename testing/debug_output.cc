@@ -21,15 +21,23 @@ DebuggedRun RunCollectingDebugOutput(const std::wstring& command_line,
   const base::win::ScopedHandle thread(info.hThread);
   const base::win::ScopedHandle process(info.hProcess);
   run.started = true;
+  // How long an ended debuggee may take to report its end.
+  constexpr ULONGLONG kEndMs = 10000;
   const ULONGLONG deadline = ::GetTickCount64() + timeout_ms;
   for (bool running = true; running;) {
-    DEBUG_EVENT event;
-    if (!::WaitForDebugEvent(&event, 100)) {
-      if (::GetTickCount64() > deadline) {
-        ::TerminateProcess(process.get(), 1);
-      }
-      continue;
+    // Checked before every event: a debuggee that never stops sending them
+    // is ended all the same.
+    const ULONGLONG now = ::GetTickCount64();
+    if (!run.timed_out && now > deadline) {
+      run.timed_out = true;
+      ::TerminateProcess(process.get(), 1);
     }
+    if (run.timed_out && now > deadline + kEndMs) {
+      ::DebugActiveProcessStop(info.dwProcessId);
+      break;
+    }
+    DEBUG_EVENT event;
+    if (!::WaitForDebugEvent(&event, 100)) continue;
     DWORD status = DBG_CONTINUE;
     switch (event.dwDebugEventCode) {
       case OUTPUT_DEBUG_STRING_EVENT: {

@@ -10,6 +10,8 @@ namespace testing_util {
 
 struct DebuggedRun {
   bool started = false;
+  // It still ran at the time-out and was ended.
+  bool timed_out = false;
   DWORD exit_code = 0;
   // Each OutputDebugString call of the process, as its bytes (wide calls
   // arrive as UTF-16 text converted to UTF-8).
@@ -17,7 +19,8 @@ struct DebuggedRun {
 };
 
 // Runs command_line as a debuggee and collects its debug output until it
-// exits (or timeout_ms passes, when it is ended).
+// exits. One that still runs after timeout_ms is ended (timed_out); should
+// its end not arrive within 10 s more, it is let go as it is.
 DebuggedRun RunCollectingDebugOutput(const std::wstring& command_line,
                                      DWORD timeout_ms = 60000);
 

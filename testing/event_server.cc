@@ -120,13 +120,21 @@ bool EventServer::Start(const Options& options) {
   return true;
 }
 
-void EventServer::Stop() {
-  if (!running_) return;
+bool EventServer::Stop() {
+  if (!running_) return true;
   running_ = false;
-  WriteStringToFile(dir_.path().Append(L"stop"), "");
+  if (!WriteStringToFile(dir_.path().Append(L"stop"), "")) {
+    error_ = "cannot tell the server to stop: error " +
+             std::to_string(::GetLastError());
+    return false;
+  }
   const base::FilePath stopped = dir_.path().Append(L"stopped");
   // The port is free again once the server says it stopped.
-  WaitFor([&] { return base::PathExists(stopped); }, 10000);
+  if (!WaitFor([&] { return base::PathExists(stopped); }, 10000)) {
+    error_ = "the server did not say it had stopped within 10 s";
+    return false;
+  }
+  return true;
 }
 
 bool EventServer::SetResponse(const std::string& bytes) {

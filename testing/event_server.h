@@ -54,7 +54,10 @@ class EventServer {
   // False with error() set when the server did not come up.
   bool Start() { return Start(Options()); }
   bool Start(const Options& options);
-  void Stop();
+  // Stops a running server and waits until its port is free again. False,
+  // with error() set, when it was not told to stop or did not say it had
+  // stopped within 10 s; true when it was not running.
+  bool Stop();
 
   // The bytes of every later answer.
   bool SetResponse(const std::string& bytes);

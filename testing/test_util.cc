@@ -313,6 +313,29 @@ ProcessResult RunProcessWithStandardError(const std::wstring& command_line,
   return Run(command_line, working_dir, file.get(), timeout_ms);
 }
 
+ProcessResult RunProcessTree(const std::wstring& command_line,
+                             const base::FilePath& working_dir,
+                             DWORD timeout_ms) {
+  ProcessResult result;
+  ScopedJob job;
+  const base::Process process = job.Start(command_line, working_dir);
+  if (!process.IsValid()) {
+    result.start_error = ::GetLastError();
+    result.error = job.error();
+    return result;
+  }
+  result.started = true;
+  if (!job.WaitUntilEmpty(timeout_ms)) {
+    result.timed_out = true;
+    result.error = "the tree of " + base::WideToUTF8(command_line) +
+                   " did not end: " + job.error();
+    job.Terminate();
+    ::WaitForSingleObject(process.Handle(), 5000);
+  }
+  ::GetExitCodeProcess(process.Handle(), &result.exit_code);
+  return result;
+}
+
 ScopedJob::ScopedJob() : job_(::CreateJobObjectW(nullptr, nullptr)) {
   if (!job_.is_valid()) {
     error_ = "CreateJobObjectW failed: " + std::to_string(::GetLastError());
@@ -360,18 +383,42 @@ base::Process ScopedJob::Start(const std::wstring& command_line,
   base::Process process =
       StartProcess(command_line, working_dir, token, CREATE_SUSPENDED, &thread);
   if (!process.IsValid()) {
+    const DWORD error = ::GetLastError();
     error_ = "cannot start " + base::WideToUTF8(command_line) + ": " +
-             std::to_string(::GetLastError());
+             std::to_string(error);
+    ::SetLastError(error);
     return process;
   }
   if (!::AssignProcessToJobObject(job_.get(), process.Handle())) {
-    error_ =
-        "AssignProcessToJobObject failed: " + std::to_string(::GetLastError());
+    const DWORD error = ::GetLastError();
+    error_ = "AssignProcessToJobObject failed: " + std::to_string(error);
     ::TerminateProcess(process.Handle(), 1);
+    ::SetLastError(error);
     return base::Process();
   }
+  command_line_ = command_line;
   ::ResumeThread(thread.get());
   return process;
+}
+
+bool ScopedJob::WaitForExit(const base::Process& process, DWORD* exit_code,
+                            DWORD timeout_ms) {
+  *exit_code = 0;
+  if (!process.IsValid()) return false;
+  if (::WaitForSingleObject(process.Handle(), timeout_ms) != WAIT_OBJECT_0) {
+    error_ = base::WideToUTF8(command_line_) + " still ran after " +
+             std::to_string(timeout_ms) + " ms";
+    Terminate();
+    // Only for the exit code; an ended process is gone at once.
+    ::WaitForSingleObject(process.Handle(), 5000);
+    ::GetExitCodeProcess(process.Handle(), exit_code);
+    return false;
+  }
+  return ::GetExitCodeProcess(process.Handle(), exit_code) != 0;
+}
+
+void ScopedJob::Terminate() {
+  if (job_.is_valid()) ::TerminateJobObject(job_.get(), 1);
 }
 
 std::vector<std::pair<DWORD, std::wstring>> ScopedJob::Processes() const {

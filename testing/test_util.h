@@ -115,6 +115,9 @@ struct ProcessResult {
   bool timed_out = false;
   DWORD exit_code = 0;
   DWORD start_error = 0;
+  // What went wrong, for a test's failure message: the failed start, or
+  // what still ran at the time-out. Set by RunProcessTree only.
+  std::string error;
 };
 
 // Runs command_line (program quoted by the caller), waits up to timeout_ms and
@@ -129,6 +132,16 @@ ProcessResult RunProcessWithStandardError(const std::wstring& command_line,
                                           const base::FilePath& working_dir,
                                           const base::FilePath& error_file,
                                           DWORD timeout_ms = 60000);
+
+// Runs command_line (program quoted by the caller) in a job of its own and
+// waits until it and every process it started, directly or not, have ended:
+// for checks that something did not happen, which hold only once nothing
+// that could still do it runs. A tree that still runs after timeout_ms is
+// ended, with timed_out set and error naming what still ran.
+ProcessResult RunProcessTree(
+    const std::wstring& command_line,
+    const base::FilePath& working_dir = base::FilePath(),
+    DWORD timeout_ms = 60000);
 
 // Starts command_line (program quoted by the caller) in working_dir with
 // token when it is not null, else with this process's rights, and with the
@@ -159,11 +172,18 @@ class ScopedJob {
   base::Process Start(const std::wstring& command_line,
                       const base::FilePath& working_dir = base::FilePath(),
                       HANDLE token = nullptr);
+  // Waits up to timeout_ms for process, one the job started, to end and
+  // stores its exit code. False when it still runs by then: error() names
+  // the command line last started, and every process of the job is ended.
+  bool WaitForExit(const base::Process& process, DWORD* exit_code,
+                   DWORD timeout_ms = 60000);
   // Waits until no process of the job runs, but those named (file name
   // only) in not_awaited. False, with error() naming what still ran, when
   // that takes longer than timeout_ms.
   bool WaitUntilEmpty(DWORD timeout_ms = 60000,
                       const std::vector<std::wstring>& not_awaited = {});
+  // Ends every process of the job now, rather than when the object goes.
+  void Terminate();
   const std::string& error() const { return error_; }
 
  private:
@@ -171,6 +191,7 @@ class ScopedJob {
   std::vector<std::pair<DWORD, std::wstring>> Processes() const;
 
   base::win::ScopedHandle job_;
+  std::wstring command_line_;  // the last one started, for messages
   std::string error_;
 };
 

@@ -21,7 +21,7 @@ using testing_util::BinDir;
 using testing_util::CopyFileTo;
 using testing_util::CreateDirectories;
 using testing_util::ReadFileToString;
-using testing_util::RunProcess;
+using testing_util::RunProcessTree;
 using testing_util::ScopedTempDir;
 
 constexpr DWORD kCrashExit = 0x7A71;
@@ -82,16 +82,21 @@ class CrashFolder {
                            dir.Append(L"zq_crash_reporter.exe")));
   }
 
-  // Runs the child with its notes going to Notes(); each step is one
-  // argument.
-  testing_util::ProcessResult Run(const std::string& mode,
-                                  const std::vector<std::string>& steps,
-                                  DWORD timeout_ms = 60000) {
+  // The child's command line, with its notes going to Notes(); each step is
+  // one argument.
+  std::wstring Command(const std::string& mode,
+                       const std::vector<std::string>& steps) const {
     std::wstring command = L"\"" + child_.value() + L"\" " +
                            base::UTF8ToWide(mode) + L" " +
                            Quote("out|" + base::WideToUTF8(Notes().value()));
     for (const std::string& step : steps) command += L" " + Quote(step);
-    return RunProcess(command, root(), timeout_ms);
+    return command;
+  }
+  // Runs the child and waits until the reporter it may have started has
+  // ended too: by then a reporter that ran has left its record.
+  testing_util::ProcessResult Run(const std::string& mode,
+                                  const std::vector<std::string>& steps) {
+    return RunProcessTree(Command(mode, steps), root());
   }
 
  private:
@@ -120,8 +125,8 @@ TEST_P(CrashKindTest, ReporterReadsTheCrashThroughInheritedHandles) {
   const auto result =
       folder.Run(c.mode, {"install|4321|ZQ App", "info|2.3.4|dev|user",
                           "dir|" + folder.TrayDirArg()});
-  ASSERT_TRUE(result.started);
-  EXPECT_FALSE(result.timed_out);
+  ASSERT_TRUE(result.started) << result.error;
+  EXPECT_FALSE(result.timed_out) << result.error;
   EXPECT_EQ(result.exit_code, c.exit_code) << std::hex << result.exit_code;
 
   const auto report = ReportIn(folder.TrayDir());
@@ -240,7 +245,8 @@ TEST_P(NotReportedTest, ReporterNeverStarts) {
   std::vector<std::string> steps = {"dir|" + folder.TrayDirArg()};
   if (c.install) steps.insert(steps.begin(), "install|1|a");
   const auto result = folder.Run(c.mode, steps);
-  ASSERT_TRUE(result.started);
+  ASSERT_TRUE(result.started) << result.error;
+  ASSERT_FALSE(result.timed_out) << result.error;
   EXPECT_EQ(result.exit_code, c.exit_code) << std::hex << result.exit_code;
   EXPECT_TRUE(ReportIn(folder.TrayDir()).empty());
   const std::vector<std::string> notes = ReadLines(folder.Notes());
@@ -356,68 +362,86 @@ TEST(CrashReporterLocationTest, ExecutableDirWhenNoneOrEmptySet) {
       steps.push_back(dir_step);
     }
     const auto result = folder.Run("access_violation", steps);
+    ASSERT_FALSE(result.timed_out) << result.error;
     EXPECT_EQ(result.exit_code, kCrashExit);
     EXPECT_FALSE(ReportIn(folder.root()).empty());
     EXPECT_TRUE(ReportIn(folder.TrayDir()).empty());
   }
 }
 
-TEST(CrashReporterLocationTest, DirIsUsedAsGivenWithoutAddingSeparator) {
-  CrashFolder folder;
-  folder.PlaceReporter(folder.TrayDir());
-  // "tray" without its backslash names "trayzq_crash_reporter.exe".
-  const std::string no_separator = base::WideToUTF8(folder.TrayDir().value());
-  const ULONGLONG start = ::GetTickCount64();
-  const auto result =
-      folder.Run("access_violation", {"install|1|a", "dir|" + no_separator});
-  EXPECT_EQ(result.exit_code, kCrashExit);
-  EXPECT_TRUE(ReportIn(folder.TrayDir()).empty());
-  // A reporter that cannot be started is not waited for.
-  EXPECT_LT(::GetTickCount64() - start, 20000u);
-}
-
-TEST(CrashReporterLocationTest, MissingReporterEndsAtOnce) {
+// A reporter that cannot be started is not waited for: the process ends
+// with its crash code after the one debug line. Waiting for the event all
+// the same would take the full minute from the moment of the crash, past
+// the run's bound of a minute from the child's start: a time-out.
+TEST(CrashReporterLocationTest, ReporterThatCannotStartIsNotWaitedFor) {
   // clang-format off
   struct {
     const char* name;
     const char* mode;
-    std::string dir;  // appended to the folder's tray path
+    std::string dir_tail;  // follows the tray folder's path in the setting
+    bool reporter_in_tray;
     DWORD exit_code;
+    const char* code;
   } cases[] = {
-      {"AccessViolation", "access_violation", "", kCrashExit},
-      {"OutOfMemory", "out_of_memory", "", kOomExit},
+      {"AccessViolation", "access_violation", "\\", false, kCrashExit,
+       "0xc0000005"},
+      {"OutOfMemory", "out_of_memory", "\\", false, kOomExit, "0xe0000008"},
       // Longer than any path a process can be started from.
-      {"OverlongDir", "access_violation", std::string(300, 'x') + "\\",
-       kCrashExit},
+      {"OverlongDir", "access_violation", "\\" + std::string(300, 'x') + "\\",
+       false, kCrashExit, "0xc0000005"},
+      // Used as given: without its backslash "tray" names
+      // "trayzq_crash_reporter.exe", not the reporter inside the folder.
+      {"NoSeparatorAdded", "access_violation", "", true, kCrashExit,
+       "0xc0000005"},
   };
   // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CrashFolder folder;
-    const ULONGLONG start = ::GetTickCount64();
+    if (c.reporter_in_tray) folder.PlaceReporter(folder.TrayDir());
     const auto result = folder.Run(
-        c.mode, {"install|1|a", "dir|" + folder.TrayDirArg() + c.dir});
+        c.mode,
+        {"install|1|a",
+         "dir|" + base::WideToUTF8(folder.TrayDir().value()) + c.dir_tail});
+    ASSERT_TRUE(result.started) << result.error;
+    EXPECT_FALSE(result.timed_out) << result.error;
     EXPECT_EQ(result.exit_code, c.exit_code) << std::hex << result.exit_code;
-    EXPECT_LT(::GetTickCount64() - start, 20000u);
-    EXPECT_EQ(
-        NoteValue(ReadLines(folder.Notes()), "debug").rfind("[zq_crash] ", 0),
-        0u);
+    const std::string debug = NoteValue(ReadLines(folder.Notes()), "debug");
+    EXPECT_TRUE(std::regex_match(
+        debug, std::regex(std::string("\\[zq_crash\\] code `0x0` of "
+                                      "get_crash_info_func != code `") +
+                          c.code + "` of this crash at 0x[0-9a-f]+")))
+        << debug;
+    EXPECT_TRUE(ReportIn(folder.TrayDir()).empty());
   }
 }
 
 // --- The wait for the reporter's signal. ----------------------------------
 
+// The reporter records the crash and exits at once without setting the
+// event. Once it has gone, the crashing process is still there: the end of
+// the reporter does not end the wait (which lasts a minute: long_tests).
 TEST(CrashWaitTest, ReporterExitWithoutSignalKeepsProcessWaiting) {
   CrashFolder folder;
   folder.PlaceReporter(folder.TrayDir());
   ASSERT_TRUE(testing_util::WriteStringToFile(
       folder.TrayDir().Append(L"zq_crash_reporter_mode.txt"), "no_signal"));
-  // The reporter exits at once; the crashing process must still be there
-  // well after that (it waits up to a minute, which this test does not).
-  const auto result = folder.Run(
-      "access_violation", {"install|1|a", "dir|" + folder.TrayDirArg()}, 5000);
-  EXPECT_TRUE(result.timed_out);
-  EXPECT_FALSE(ReportIn(folder.TrayDir()).empty());
+  testing_util::ScopedJob job;
+  const base::Process child =
+      job.Start(folder.Command("access_violation",
+                               {"install|1|a", "dir|" + folder.TrayDirArg()}),
+                folder.root());
+  ASSERT_TRUE(child.IsValid()) << job.error();
+  // The record is complete before the reporter ends; until it is there,
+  // the child alone in the job says nothing.
+  ASSERT_TRUE(testing_util::WaitFor(
+      [&] { return !ReportIn(folder.TrayDir()).empty(); }, 60000))
+      << "the reporter did not run";
+  ASSERT_TRUE(job.WaitUntilEmpty(60000, {L"crash_child.exe"})) << job.error();
+  EXPECT_EQ(::WaitForSingleObject(child.Handle(), 0),
+            static_cast<DWORD>(WAIT_TIMEOUT))
+      << "the crashing process ended with the reporter";
+  // The job ends the waiting child.
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "base/strings/utf_string_conversions.h"
 #include "testing/test_util.h"
 
 namespace crash_tests {
@@ -20,6 +21,15 @@ std::map<std::string, std::string> ReportIn(const base::FilePath& dir) {
       values[line.substr(0, equals)] = line.substr(equals + 1);
   }
   return values;
+}
+
+std::string JsonEscaped(const std::wstring& text) {
+  std::string escaped;
+  for (const char c : base::WideToUTF8(text)) {
+    if (c == '\\') escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
 }
 
 }  // namespace crash_tests

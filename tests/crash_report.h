@@ -12,6 +12,10 @@ namespace crash_tests {
 // into dir; empty when it never ran there.
 std::map<std::string, std::string> ReportIn(const base::FilePath& dir);
 
+// text as UTF-8 inside a JSON string of a launcher tag: each backslash
+// doubled (registry paths hold no other character JSON escapes).
+std::string JsonEscaped(const std::wstring& text);
+
 }  // namespace crash_tests
 
 #endif  // TESTS_CRASH_REPORT_H_

@@ -70,6 +70,9 @@ CourierRun DumpCourierTest::Run(const std::wstring& arguments,
   result.run = testing_util::RunCollectingDebugOutput(
       L"\"" + BinDir().Append(L"dump_courier.exe").value() + L"\" " + arguments,
       timeout_ms);
+  EXPECT_FALSE(result.run.timed_out)
+      << "dump_courier " << result.arguments << " still ran after "
+      << timeout_ms << " ms";
   for (const std::string& line : result.run.lines) {
     if (line.rfind("[dump_uploader]", 0) == 0) result.lines.push_back(line);
   }

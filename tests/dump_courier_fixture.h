@@ -42,6 +42,8 @@ class DumpCourierTest : public ::testing::Test {
     const wchar_t* element;
   };
   std::wstring Arguments(const std::vector<Change>& changes = {}) const;
+  // Runs dump_courier with arguments; a run that does not end within
+  // timeout_ms fails the case and is ended.
   CourierRun Run(const std::wstring& arguments, DWORD timeout_ms = 60000);
 
   // Changes a variable of this process, which dump_courier and the stand-in

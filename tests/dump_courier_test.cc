@@ -286,10 +286,8 @@ TEST_F(DumpCourierTest, CallbackResultDecidesTheUploadLine) {
     SetEnv(L"VELQUIN_STAND_IN_CALLBACK", c.mode);
     SetEnv(L"VELQUIN_STAND_IN_RESULT", c.result);
     ::DeleteFileW(record_.value().c_str());
-    // Far below the 180 s wait: only the callback can have ended it.
-    const ULONGLONG start = ::GetTickCount64();
+    // Bounded far below the 180 s wait: a run that waited for it times out.
     const CourierRun courier = Run(Arguments(), 40000);
-    EXPECT_LT(::GetTickCount64() - start, 40000u);
     EXPECT_EQ(courier.run.exit_code, 0u);
     ASSERT_EQ(courier.lines.size(), 7u);
     EXPECT_EQ(courier.lines[5], c.result_line);

@@ -10,7 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include "base/command_line.h"
-#include "base/process/launch.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/win/scoped_handle.h"
 #include "testing/event_server.h"
@@ -52,6 +51,8 @@ class LaunchEventTest : public ::testing::Test {
     ASSERT_TRUE(server_.Start()) << server_.error();
     NewInstall(nullptr);
   }
+  // The next case's server takes the port this one frees.
+  void TearDown() override { EXPECT_TRUE(server_.Stop()) << server_.error(); }
 
   // A fresh installation with the loopback launcher, stamped with tag
   // unless it is null, under an application name of its own.
@@ -89,26 +90,31 @@ class LaunchEventTest : public ::testing::Test {
     ASSERT_TRUE(CopyFileTo(BinDir().Append(L"testapp.exe"), exe));
   }
 
-  base::Process Start(const std::vector<std::wstring>& args) {
+  // Starts the launcher in job, which ends it and all it started should the
+  // case end early, so that nothing of it posts into a later case's server.
+  base::Process Start(testing_util::ScopedJob& job,
+                      const std::vector<std::wstring>& args) {
     base::CommandLine cmd(Launcher());
     for (const std::wstring& arg : args) cmd.AppendArgNative(arg);
-    base::LaunchOptions options;
-    options.current_directory = temp_.path();
-    return base::LaunchProcess(cmd, options);
+    base::Process process = job.Start(cmd.GetCommandLineString(), temp_.path());
+    EXPECT_TRUE(process.IsValid()) << job.error();
+    return process;
   }
 
   // Runs the launcher to its end, closing any message box it shows, and
-  // returns the boxes it showed.
+  // waits until every process it started has ended too. Returns the boxes
+  // it showed.
   std::vector<testing_util::SeenMessageBox> RunLauncher(
       const std::vector<std::wstring>& args) {
     testing_util::MessageBoxWatcher watcher(::GetCurrentProcessId());
-    base::Process process = Start(args);
-    EXPECT_TRUE(process.IsValid());
+    testing_util::ScopedJob job;
+    base::Process process = Start(job, args);
     if (!process.IsValid()) return watcher.Stop();
     watcher.SetProcessId(::GetProcessId(process.Handle()));
-    int exit_code = -1;
-    EXPECT_TRUE(process.WaitForExit(&exit_code));
-    EXPECT_EQ(exit_code, 0);
+    DWORD exit_code = 0;
+    EXPECT_TRUE(job.WaitForExit(process, &exit_code)) << job.error();
+    EXPECT_EQ(exit_code, 0u);
+    EXPECT_TRUE(job.WaitUntilEmpty()) << job.error();
     return watcher.Stop();
   }
 
@@ -192,7 +198,8 @@ TEST_F(LaunchEventTest, EachStartReportsItsOutcomeOnce) {
 
 // The event follows the dialog: nothing is posted while it is open.
 TEST_F(LaunchEventTest, UnreadableConfigurationReportsAfterTheDialog) {
-  base::Process process = Start({});
+  testing_util::ScopedJob job;
+  base::Process process = Start(job, {});
   ASSERT_TRUE(process.IsValid());
   const DWORD pid = ::GetProcessId(process.Handle());
 
@@ -220,9 +227,9 @@ TEST_F(LaunchEventTest, UnreadableConfigurationReportsAfterTheDialog) {
   // Cancel: no download page.
   ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                  reinterpret_cast<LPARAM>(::GetDlgItem(box, IDCANCEL)));
-  int exit_code = -1;
-  ASSERT_TRUE(process.WaitForExit(&exit_code));
-  EXPECT_EQ(exit_code, 0);
+  DWORD exit_code = 0;
+  ASSERT_TRUE(job.WaitForExit(process, &exit_code)) << job.error();
+  EXPECT_EQ(exit_code, 0u);
 
   const auto bodies = Bodies();
   ASSERT_EQ(bodies.size(), 1u);
@@ -267,13 +274,21 @@ TEST_F(LaunchEventTest, QuoteInAConfiguredNameStartsNothing) {
                                       c.cur_path + "\"}"));
     // What a command line cut at the quote would name.
     const base::FilePath version = install_.Append(L"1.0");
+    const base::FilePath cut_names[] = {
+        version.Append(app_ + L".exe"),
+        version.Append(L"tray").Append(app_ + L".exe")};
     ASSERT_TRUE(CreateDirectories(version.Append(L"tray")));
-    ASSERT_TRUE(CopyFileTo(BinDir().Append(L"testapp.exe"),
-                           version.Append(app_ + L".exe")));
-    ASSERT_TRUE(CopyFileTo(BinDir().Append(L"testapp.exe"),
-                           version.Append(L"tray").Append(app_ + L".exe")));
+    for (const base::FilePath& exe : cut_names)
+      ASSERT_TRUE(CopyFileTo(BinDir().Append(L"testapp.exe"), exe));
 
+    // Waits until the launcher's whole process tree has ended: a program
+    // it started would have left its record by then.
     const auto boxes = RunLauncher(c.args);
+    for (const base::FilePath& exe : cut_names) {
+      EXPECT_EQ(::GetFileAttributesW((exe.value() + L".record").c_str()),
+                INVALID_FILE_ATTRIBUTES)
+          << base::WideToUTF8(exe.value()) << " ran";
+    }
 
     if (c.dialog) {
       ASSERT_EQ(boxes.size(), 1u);

@@ -19,9 +19,10 @@ struct LogLine {
   std::string message;
 };
 
-// Runs a copy of the launcher (stamped with tag unless it is null) and
-// returns the lines of its log file.
-std::vector<LogLine> RunLauncher(const char* tag) {
+// Runs a copy of the launcher (stamped with tag unless it is null) for an
+// application named after the test and the case's number, and returns the
+// lines of its log file.
+std::vector<LogLine> RunLauncher(const char* tag, int case_number) {
   ScopedTempDir dir;
   base::FilePath launcher = dir.path().Append(L"stovrel_launcher.exe");
   if (tag) {
@@ -34,9 +35,11 @@ std::vector<LogLine> RunLauncher(const char* tag) {
   // A complete installation, so that no error dialog waits for a user; the
   // application name is the test's own, as parallel launchers of one name
   // exclude each other.
-  const std::string app =
+  std::string app =
       std::string("app_") +
       ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  app += '_';
+  app += std::to_string(case_number);
   EXPECT_TRUE(testing_util::WriteStringToFile(
       dir.path().Append(L"launcher_config.json"),
       "{\"app_name\": \"" + app + "\", \"cur_path\": \"1\"}"));
@@ -48,6 +51,7 @@ std::vector<LogLine> RunLauncher(const char* tag) {
   const auto result = testing_util::RunProcess(
       L"\"" + launcher.value() + L"\" --enable_log", dir.path());
   EXPECT_TRUE(result.started);
+  EXPECT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_code, 0u);
   std::string text;
   EXPECT_TRUE(testing_util::ReadFileToString(
@@ -91,56 +95,67 @@ const std::vector<std::string> kAllMissing = {
     "Launcher pe parser cant find str key: msg_download_hint",
 };
 
-TEST(LauncherConstantsTest, NoTagFallsBackToDefaults) {
-  const auto lines = RunLauncher(nullptr);
-  EXPECT_EQ(MessagesFrom(lines, "launcher_constants.cc"),
-            std::vector<std::string>{
-                "Get pe tag failed, init by default constants!"});
-  // The built file's own tail decides which of the reader's lines come
-  // first; a tag is never found.
-  const auto tag_lines = MessagesFrom(lines, "pe_tag_helper.cc");
-  ASSERT_FALSE(tag_lines.empty());
+// A complete tag, which the launcher reads without a line of its own.
+constexpr char kCompleteTag[] =
+    R"({"app_id": 9, "aumid": "Stovrel.App", "report_crash": false,
+        "reg_uninst_rootkey": 0, "reg_uninst_subkey": "Software\\X",
+        "crash_reporter_app_id": 1, "crash_reporter_app_name": "c",
+        "oversea": false, "download_page": "https://example.test",
+        "msg_title": "T", "msg_btn_ok": "O", "msg_btn_cancel": "C",
+        "msg_error_hint": "E", "msg_download_hint": "D"})";
+
+// kAllMissing without the line of key.
+std::vector<std::string> AllMissingBut(const std::string& key) {
+  std::vector<std::string> lines;
+  for (const std::string& line : kAllMissing) {
+    if (line.substr(line.rfind(' ') + 1) != key) lines.push_back(line);
+  }
+  return lines;
 }
 
-TEST(LauncherConstantsTest, EmptyObjectLogsEveryKeyInOrder) {
-  const auto lines = RunLauncher("{}");
-  EXPECT_EQ(MessagesFrom(lines, "pe_tag_helper.cc"),
-            std::vector<std::string>{"pe tag whole length is24"});
-  EXPECT_EQ(MessagesFrom(lines, "launcher_constants.cc"), kAllMissing);
-}
-
-TEST(LauncherConstantsTest, OverseaOnlyLogsThirteenKeys) {
-  std::vector<std::string> expected = kAllMissing;
-  expected.erase(expected.begin() + 7);  // oversea
-  const auto lines = RunLauncher("{\"oversea\": true}");
-  EXPECT_EQ(MessagesFrom(lines, "launcher_constants.cc"), expected);
-}
-
-TEST(LauncherConstantsTest, BrokenJsonFallsBackWithItsError) {
-  // A comment between the last comma and the brace still leaves it trailing.
-  const auto lines = RunLauncher("{\n  \"app_id\": 3,\n  // last\n}");
-  EXPECT_EQ(MessagesFrom(lines, "launcher_constants.cc"),
-            (std::vector<std::string>{
-                "Pe tag info deserialize error code: 1, msg: Line: 2, column: "
-                "14, Trailing comma not allowed.",
-                "Parse pe tag info failed, init by default constants!"}));
-}
-
-TEST(LauncherConstantsTest, CompleteTagLogsOnlyItsLength) {
-  const char tag[] =
-      R"({"app_id": 9, "aumid": "Stovrel.App", "report_crash": false,
-          "reg_uninst_rootkey": 0, "reg_uninst_subkey": "Software\\X",
-          "crash_reporter_app_id": 1, "crash_reporter_app_name": "c",
-          "oversea": false, "download_page": "https://example.test",
-          "msg_title": "T", "msg_btn_ok": "O", "msg_btn_cancel": "C",
-          "msg_error_hint": "E", "msg_download_hint": "D"})";
-  const auto lines = RunLauncher(tag);
-  EXPECT_EQ(MessagesFrom(lines, "launcher_constants.cc"),
-            std::vector<std::string>{});
-  EXPECT_EQ(
-      MessagesFrom(lines, "pe_tag_helper.cc"),
-      std::vector<std::string>{"pe tag whole length is" +
-                               std::to_string(17 + sizeof(tag) - 1 + 1 + 4)});
+// The error lines of the constants and of the tag reader for each kind of
+// tag. The reader's line gives the tag's whole length: the prefix (17), the
+// text, its NUL and the length field (4).
+TEST(LauncherConstantsTest, LinesOfEachKindOfTag) {
+  // clang-format off
+  const struct {
+    const char* name;
+    const char* tag;  // null: none
+    std::vector<std::string> constants_lines;
+    // Null: at least one line of whatever text (the built file's own tail
+    // decides which of the reader's lines come first; a tag is never found).
+    const char* tag_reader_line;
+  } cases[] = {
+      {"no tag: the defaults", nullptr,
+       {"Get pe tag failed, init by default constants!"}, nullptr},
+      {"empty object: every key in order", "{}", kAllMissing,
+       "pe tag whole length is24"},
+      {"only oversea: the other thirteen", "{\"oversea\": true}",
+       AllMissingBut("oversea"), "pe tag whole length is39"},
+      // A comment between the last comma and the brace still leaves it
+      // trailing.
+      {"broken JSON: its error, then the defaults",
+       "{\n  \"app_id\": 3,\n  // last\n}",
+       {"Pe tag info deserialize error code: 1, msg: Line: 2, column: 14, "
+        "Trailing comma not allowed.",
+        "Parse pe tag info failed, init by default constants!"},
+       "pe tag whole length is50"},
+      {"complete: only its length", kCompleteTag, {},
+       "pe tag whole length is411"},
+  };
+  // clang-format on
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto lines = RunLauncher(c.tag, ++number);
+    EXPECT_EQ(MessagesFrom(lines, "launcher_constants.cc"), c.constants_lines);
+    const auto tag_reader = MessagesFrom(lines, "pe_tag_helper.cc");
+    if (c.tag_reader_line) {
+      EXPECT_EQ(tag_reader, std::vector<std::string>{c.tag_reader_line});
+    } else {
+      EXPECT_FALSE(tag_reader.empty());
+    }
+  }
 }
 
 }  // namespace

@@ -1,16 +1,21 @@
 // The real launcher's crash reporting: a tagged copy of stovrel_launcher.exe
 // run with "--invoke_crash", the installed version in the test prefix's
 // registry and the reporter double in the version's tray folder.
+#include <windows.h>
+#include <winsock2.h>
+#include <iphlpapi.h>
+#include <wincrypt.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <regex>
-#include <sstream>
 #include <string>
+#include <vector>
 
+#include "base/scoped_generic.h"
 #include "base/strings/utf_string_conversions.h"
-#include "base/win/registry.h"
-#include "data_reporter/device_id_string.h"
 #include "testing/tag_stamper.h"
 #include "testing/test_util.h"
 #include "tests/crash_report.h"
@@ -22,48 +27,92 @@ using testing_util::BinDir;
 using testing_util::CopyFileTo;
 using testing_util::CreateDirectories;
 using testing_util::ReadFileToString;
-using testing_util::RunProcess;
+using testing_util::ScopedRegistryKey;
 using testing_util::ScopedTempDir;
 
-// An uninstall key of its own under HKCU or HKLM, removed afterwards.
-class UninstallKey {
- public:
-  explicit UninstallKey(HKEY root) : root_(root) {
-    subkey_ = L"Software\\StovrelLauncherCrashTest\\" +
-              std::to_wstring(::GetCurrentProcessId()) + L"_" +
-              std::to_wstring(::GetTickCount64());
-  }
-  ~UninstallKey() { ::RegDeleteTreeW(root_, subkey_.c_str()); }
+// Below it each test makes an uninstall key of its own, under HKCU or HKLM.
+constexpr wchar_t kUninstallParent[] = L"Software\\StovrelLauncherCrashTest";
 
-  bool SetVersion(const std::wstring& version, DWORD type = REG_SZ) {
-    base::win::RegKey key;
-    return key.Create(root_, subkey_.c_str(), KEY_ALL_ACCESS) ==
-               ERROR_SUCCESS &&
-           key.WriteValue(L"DisplayVersion", version, type) == ERROR_SUCCESS;
-  }
-  // As the tag writes it: JSON string with doubled backslashes.
-  std::string JsonSubkey() const {
-    std::string text;
-    for (char c : base::WideToUTF8(subkey_)) {
-      if (c == '\\') text += '\\';
-      text += c;
-    }
-    return text;
-  }
+bool SetVersion(ScopedRegistryKey& key, const std::wstring& version,
+                DWORD type = REG_SZ) {
+  return key.SetString(L"DisplayVersion", type, version);
+}
 
- private:
-  HKEY root_;
-  std::wstring subkey_;
-};
-
-std::string Tag(bool report_crash, int rootkey, const UninstallKey& key) {
+std::string Tag(bool report_crash, int rootkey, const ScopedRegistryKey& key) {
   return std::string("{\"report_crash\": ") +
          (report_crash ? "true" : "false") +
          ", \"crash_reporter_app_id\": 5150, "
          "\"crash_reporter_app_name\": \"stovrel_shell\", "
          "\"reg_uninst_rootkey\": " +
          std::to_string(rootkey) + ", \"reg_uninst_subkey\": \"" +
-         key.JsonSubkey() + "\"}";
+         crash_tests::JsonEscaped(key.subkey()) + "\"}";
+}
+
+struct CryptProviderTraits {
+  static HCRYPTPROV InvalidValue() { return 0; }
+  static bool IsValid(HCRYPTPROV provider) { return provider != 0; }
+  static void Free(HCRYPTPROV provider) { ::CryptReleaseContext(provider, 0); }
+};
+struct CryptHashTraits {
+  static HCRYPTHASH InvalidValue() { return 0; }
+  static bool IsValid(HCRYPTHASH hash) { return hash != 0; }
+  static void Free(HCRYPTHASH hash) { ::CryptDestroyHash(hash); }
+};
+
+// The device identifier of this machine as Wine shows it, derived here
+// without the launcher's code: the MD5 digest (the system's) of the first
+// adapter with a gateway's MAC address, written as upper-case hex digits
+// without separators; Wine's drives answer with no serial, model or
+// firmware, so nothing follows it. Empty, with the reason in error, when
+// there is no such adapter or no digest.
+std::string ExpectedDeviceId(std::string* error) {
+  ULONG size = 0;
+  ::GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_INCLUDE_GATEWAYS, nullptr, nullptr,
+                         &size);
+  std::vector<unsigned char> buffer(size);
+  auto* adapters = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data());
+  const ULONG listed = ::GetAdaptersAddresses(
+      AF_UNSPEC, GAA_FLAG_INCLUDE_GATEWAYS, nullptr, adapters, &size);
+  if (size == 0 || listed != ERROR_SUCCESS) {
+    *error = "GetAdaptersAddresses failed: " + std::to_string(listed);
+    return "";
+  }
+  std::string mac;
+  for (const auto* adapter = adapters; adapter && mac.empty();
+       adapter = adapter->Next) {
+    if (!adapter->FirstGatewayAddress) continue;
+    for (ULONG i = 0; i < adapter->PhysicalAddressLength; ++i) {
+      char digits[3];
+      std::snprintf(digits, sizeof(digits), "%02X",
+                    adapter->PhysicalAddress[i]);
+      mac += digits;
+    }
+  }
+  if (mac.empty()) {
+    *error = "no adapter with a gateway";
+    return "";
+  }
+  base::ScopedGeneric<HCRYPTPROV, CryptProviderTraits> provider;
+  base::ScopedGeneric<HCRYPTHASH, CryptHashTraits> hash;
+  BYTE digest[16];
+  DWORD digest_size = sizeof(digest);
+  if (!::CryptAcquireContextW(provider.receive(), nullptr, nullptr,
+                              PROV_RSA_FULL, CRYPT_VERIFYCONTEXT) ||
+      !::CryptCreateHash(provider.get(), CALG_MD5, 0, 0, hash.receive()) ||
+      !::CryptHashData(hash.get(), reinterpret_cast<const BYTE*>(mac.data()),
+                       static_cast<DWORD>(mac.size()), 0) ||
+      !::CryptGetHashParam(hash.get(), HP_HASHVAL, digest, &digest_size, 0)) {
+    *error =
+        "MD5 through CryptoAPI failed: " + std::to_string(::GetLastError());
+    return "";
+  }
+  std::string id;
+  for (const BYTE byte : digest) {
+    char digits[3];
+    std::snprintf(digits, sizeof(digits), "%02x", byte);
+    id += digits;
+  }
+  return id;
 }
 
 struct Installation {
@@ -79,22 +128,31 @@ struct Installation {
     ASSERT_TRUE(CopyFileTo(BinDir().Append(L"zq_crash_reporter.exe"),
                            folder.Append(L"zq_crash_reporter.exe")));
   }
+  // Runs the launcher until it and the reporter it may start have ended:
+  // by then a reporter that ran has left its record.
   testing_util::ProcessResult Crash() {
-    return RunProcess(L"\"" + launcher.value() + L"\" --invoke_crash", dir);
+    const auto result = testing_util::RunProcessTree(
+        L"\"" + launcher.value() + L"\" --invoke_crash", dir);
+    EXPECT_TRUE(result.started) << result.error;
+    EXPECT_FALSE(result.timed_out) << result.error;
+    return result;
   }
 };
 
 TEST(LauncherCrashTest, InvokeCrashReachesTheVersionsReporter) {
-  UninstallKey key(HKEY_CURRENT_USER);
-  ASSERT_TRUE(key.SetVersion(L"2.3.4"));
+  ScopedRegistryKey key(HKEY_CURRENT_USER, kUninstallParent);
+  ASSERT_TRUE(SetVersion(key, L"2.3.4"));
   Installation install;
   ASSERT_TRUE(testing_util::StampLauncherCopy(install.dir, Tag(true, 0, key),
                                               {}, &install.launcher));
   const base::FilePath tray = install.dir.Append(L"2.3.4").Append(L"tray");
   install.PlaceReporter(tray);
 
+  std::string error;
+  const std::string expected_device = ExpectedDeviceId(&error);
+  ASSERT_FALSE(expected_device.empty()) << error;
+
   const auto result = install.Crash();
-  ASSERT_TRUE(result.started);
   EXPECT_EQ(result.exit_code, 0x7A71u) << std::hex << result.exit_code;
 
   const auto report = ReportIn(tray);
@@ -111,12 +169,9 @@ TEST(LauncherCrashTest, InvokeCrashReachesTheVersionsReporter) {
   EXPECT_EQ(report.at("crash_report_app_id"), "5150");
   EXPECT_EQ(report.at("crash_report_app_name"), "stovrel_shell");
   EXPECT_EQ(report.at("crash_report_app_version"), "2.3.4");
-  // The same machine gives this process the same identifier.
-  const std::string device = report.at("crash_report_device_id");
-  EXPECT_TRUE(std::regex_match(device, std::regex("([0-9a-f]{32})?")))
-      << device;
-  EXPECT_EQ(device, data_reporter::GetDeviceIdString());
-  EXPECT_EQ(report.at("crash_report_user_id"), device);
+  // The machine's identifier, as device and as user.
+  EXPECT_EQ(report.at("crash_report_device_id"), expected_device);
+  EXPECT_EQ(report.at("crash_report_user_id"), expected_device);
 }
 
 // Which folder's reporter runs, by the installed version and the root key.
@@ -140,9 +195,9 @@ TEST_P(LauncherCrashFolderTest, ReporterOfTheInstalledVersion) {
   // climbs out.
   testing_util::ScopedEnvironment environment;
   ASSERT_TRUE(environment.Set(L"STOVREL_CRASH_TEST_UP", L"..."));
-  UninstallKey key(c.value_root);
+  ScopedRegistryKey key(c.value_root, kUninstallParent);
   if (c.version) {
-    ASSERT_TRUE(key.SetVersion(c.version, c.type));
+    ASSERT_TRUE(SetVersion(key, c.version, c.type));
   }
   Installation install;
   ASSERT_TRUE(testing_util::StampLauncherCopy(
@@ -210,8 +265,8 @@ TEST(LauncherCrashTest, LargeLauncherFile) {
   ASSERT_TRUE(ReadFileToString(testing_util::BuiltLauncher(), &image));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    UninstallKey key(HKEY_CURRENT_USER);
-    ASSERT_TRUE(key.SetVersion(L"2.3.4"));
+    ScopedRegistryKey key(HKEY_CURRENT_USER, kUninstallParent);
+    ASSERT_TRUE(SetVersion(key, L"2.3.4"));
     Installation install;
     install.launcher = install.dir.Append(L"stovrel_launcher.exe");
     ASSERT_TRUE(testing_util::WriteSparseFile(
@@ -221,7 +276,6 @@ TEST(LauncherCrashTest, LargeLauncherFile) {
     install.PlaceReporter(tray);
 
     const auto result = install.Crash();
-    ASSERT_TRUE(result.started);
     EXPECT_EQ(result.exit_code, c.tag_read ? 0x7A71u : 0xC0000005u)
         << std::hex << result.exit_code;
     EXPECT_EQ(ReportIn(tray).empty(), !c.tag_read);
@@ -229,8 +283,8 @@ TEST(LauncherCrashTest, LargeLauncherFile) {
 }
 
 TEST(LauncherCrashTest, WithoutCrashReportingNothingIsHandedOn) {
-  UninstallKey key(HKEY_CURRENT_USER);
-  ASSERT_TRUE(key.SetVersion(L"2.3.4"));
+  ScopedRegistryKey key(HKEY_CURRENT_USER, kUninstallParent);
+  ASSERT_TRUE(SetVersion(key, L"2.3.4"));
   Installation install;
   ASSERT_TRUE(testing_util::StampLauncherCopy(install.dir, Tag(false, 0, key),
                                               {}, &install.launcher));

@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "base/strings/utf_string_conversions.h"
 #include "testing/tag_stamper.h"
 #include "testing/test_util.h"
 #include "tests/crash_report.h"
@@ -25,18 +24,13 @@ TEST(LauncherCrashVersionTest, ExpandableVersionIsExpanded) {
                                       L"Software\\StovrelLauncherVersionTest");
   ASSERT_TRUE(key.SetString(L"DisplayVersion", REG_EXPAND_SZ,
                             L"%STOVREL_TEST_VERSION%"));
-  std::string subkey;
-  for (const char c : base::WideToUTF8(key.subkey())) {
-    if (c == '\\') subkey += '\\';
-    subkey += c;
-  }
 
   testing_util::ScopedTempDir temp;
   base::FilePath launcher;
   ASSERT_TRUE(testing_util::StampLauncherCopy(
       temp.path(),
       R"({"report_crash": true, "reg_uninst_rootkey": 0, "reg_uninst_subkey": ")" +
-          subkey + "\"}",
+          crash_tests::JsonEscaped(key.subkey()) + "\"}",
       {}, &launcher));
   const base::FilePath expanded = temp.path().Append(L"4.5.6").Append(L"tray");
   // A folder named with the stored text itself must not be used.
@@ -49,8 +43,11 @@ TEST(LauncherCrashVersionTest, ExpandableVersionIsExpanded) {
                                  tray.Append(L"zq_crash_reporter.exe")));
   }
 
-  const auto result = testing_util::RunProcess(
+  // Until the launcher and the reporter it started have ended: a reporter
+  // of the wrong folder would have left its record by then.
+  const auto result = testing_util::RunProcessTree(
       L"\"" + launcher.value() + L"\" --invoke_crash", temp.path());
+  ASSERT_FALSE(result.timed_out) << result.error;
   EXPECT_EQ(result.exit_code, 0x7A71u) << std::hex << result.exit_code;
   const auto report = crash_tests::ReportIn(expanded);
   ASSERT_FALSE(report.empty()) << "the version's reporter did not run";

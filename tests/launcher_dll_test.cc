@@ -110,14 +110,18 @@ class LauncherDllRunTest : public ::testing::Test {
     ASSERT_TRUE(CopyFileTo(BinDir().Append(L"testapp.exe"), app_exe_));
   }
 
-  // Runs the launcher to its end with Wine's load order for dll set to
-  // load_order for this launcher alone.
+  // Runs the launcher with Wine's load order for dll set to load_order for
+  // this launcher alone, until it and all it started (the application, a
+  // reporter) have ended.
   testing_util::ProcessResult RunWithDllOverride(const wchar_t* dll,
                                                  const wchar_t* load_order) {
     ScopedDllOverride override(program_, dll, load_order);
     EXPECT_TRUE(override.ok());
-    return testing_util::RunProcess(
+    const auto result = testing_util::RunProcessTree(
         L"\"" + launcher_.value() + L"\" --enable_log", dir_);
+    EXPECT_TRUE(result.started) << result.error;
+    EXPECT_FALSE(result.timed_out) << result.error;
+    return result;
   }
 
   bool AppStarted() const {

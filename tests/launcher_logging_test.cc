@@ -43,6 +43,7 @@ class LauncherLoggingTest : public ::testing::Test {
         RunProcess(L"\"" + launcher_.value() + L"\" " + switches,
                    working_dir.empty() ? dir_.path() : working_dir);
     EXPECT_TRUE(result.started);
+    EXPECT_FALSE(result.timed_out);
     return result.exit_code;
   }
 
@@ -112,17 +113,19 @@ TEST_F(LauncherLoggingTest, StandardErrorWithoutSwitchGetsOnlyErrorLines) {
   const base::FilePath with_switch = dir_.path().Append(L"with_switch.txt");
   const base::FilePath without = dir_.path().Append(L"without.txt");
   const std::wstring program = L"\"" + launcher_.value() + L"\"";
-  ASSERT_EQ(testing_util::RunProcessWithStandardError(
-                program + L" --enable_log", dir_.path(), with_switch)
-                .exit_code,
-            0u);
+  const auto run = [&](const std::wstring& switches,
+                       const base::FilePath& error_file) {
+    const auto result = testing_util::RunProcessWithStandardError(
+        program + switches, dir_.path(), error_file);
+    EXPECT_TRUE(result.started);
+    EXPECT_FALSE(result.timed_out);
+    return result.exit_code;
+  };
+  ASSERT_EQ(run(L" --enable_log", with_switch), 0u);
   std::string log;
   ASSERT_TRUE(ReadFileToString(LogPath(), &log));
   ASSERT_TRUE(::DeleteFileW(LogPath().value().c_str()));
-  ASSERT_EQ(
-      testing_util::RunProcessWithStandardError(program, dir_.path(), without)
-          .exit_code,
-      0u);
+  ASSERT_EQ(run(L"", without), 0u);
   EXPECT_EQ(::GetFileAttributesW(LogPath().value().c_str()),
             INVALID_FILE_ATTRIBUTES);
 

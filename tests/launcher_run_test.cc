@@ -94,8 +94,8 @@ class LauncherRunTest : public ::testing::Test {
     EXPECT_TRUE(process.IsValid()) << job.error();
     if (!process.IsValid()) return 0xFFFFFFFF;
     watcher.SetProcessId(::GetProcessId(process.Handle()));
-    int exit_code = -1;
-    EXPECT_TRUE(process.WaitForExit(&exit_code));
+    DWORD exit_code = 0;
+    EXPECT_TRUE(job.WaitForExit(process, &exit_code)) << job.error();
     tree_ended_ = job.WaitUntilEmpty();
     EXPECT_TRUE(tree_ended_) << job.error();
     const std::vector<SeenMessageBox> seen = watcher.Stop();
@@ -104,7 +104,7 @@ class LauncherRunTest : public ::testing::Test {
     } else {
       EXPECT_TRUE(seen.empty()) << base::WideToUTF8(seen[0].text);
     }
-    return static_cast<DWORD>(exit_code);
+    return exit_code;
   }
 
   // The application's record of its first run, waited for.
