@@ -99,9 +99,8 @@ bool EventServer::Start(const Options& options) {
     error_ = "cannot start the server: " + std::to_string(::GetLastError());
     return false;
   }
-  // Nothing to wait for through these handles.
-  const base::win::ScopedHandle thread(process.hThread);
-  const base::win::ScopedHandle handle(process.hProcess);
+  // The handles Wine hands back for a host program are no real ones (closing
+  // them fails with ERROR_INVALID_HANDLE): nothing to own.
 
   const base::FilePath ready = dir_.path().Append(L"ready");
   const base::FilePath failed = dir_.path().Append(L"failed");
@@ -170,6 +169,7 @@ std::vector<RecordedRequest> EventServer::Requests() const {
     RecordedRequest request;
     request.method = record.value("method", "");
     request.path = record.value("path", "");
+    request.received_ms = record.value("received_ms", int64_t{0});
     for (const auto& header : record["headers"]) {
       request.headers.emplace_back(header[0].get<std::string>(),
                                    header[1].get<std::string>());

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <wincrypt.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,8 @@ struct RecordedRequest {
   std::string path;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  // When the server had the whole request, in ms since 1970 (UTC).
+  int64_t received_ms = 0;
 
   // Every value of the header name (compared without case), in order.
   std::vector<std::string> HeaderValues(const std::string& name) const;

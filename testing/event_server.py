@@ -11,8 +11,9 @@ together with the CA that signed it, ca.der, which the test prefix trusts).
 Without --certs it makes a CA and a certificate of its own in DIR, which no
 client trusts. Each request is written, before the answer, to
 DIR/request_NNNN.json as {"method", "path", "headers": [[name, value]...],
-"body_hex"}. The answer is 200 with the bytes of DIR/response (read anew for
-each request), or {"e":0} when that file does not exist. When DIR/raw_response
+"body_hex", "received_ms"}. The answer is 200 with the bytes of
+DIR/response (read anew for each request), or {"e":0} when that file does
+not exist. When DIR/raw_response
 exists, its bytes are sent instead as they stand, status line and headers
 included, and the connection is closed: a broken answer.
 
@@ -97,6 +98,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "path": self.path,
             "headers": [[name, value] for name, value in self.headers.items()],
             "body_hex": body.hex(),
+            # When the whole request had arrived, in ms since 1970 (UTC).
+            "received_ms": int(time.time() * 1000),
         }
         write_atomically(
             os.path.join(server.directory, "request_%04d.json" % server.count),

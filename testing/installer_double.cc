@@ -5,6 +5,9 @@
 //   cwd=<its working directory>
 //   watched=<1 or 0: whether the file watched for its verb existed when
 //            the run started; "-" when nothing is watched>
+//   created=<when the process was created, in ms since 1970 (UTC): the
+//            moment its starter's CreateProcess made it, whenever the run
+//            itself gets going>
 // followed by an empty line. As its very last act, after its record, a
 // before-launch run creates "<own path>.before_launch_done", so a program
 // started later can tell whether that run had ended by then.
@@ -32,6 +35,23 @@ using double_record::FromUtf8;
 using double_record::ReadWholeFile;
 using double_record::ToUtf8;
 using double_record::ValueOf;
+
+namespace {
+
+// This process's creation time in ms since 1970, or "-".
+std::string CreationTime() {
+  FILETIME created, exited, kernel, user;
+  if (!::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel,
+                         &user)) {
+    return "-";
+  }
+  const ULONGLONG since_1601 =
+      (ULONGLONG{created.dwHighDateTime} << 32) | created.dwLowDateTime;
+  constexpr ULONGLONG k1601To1970 = 116444736000000000ULL;  // 100 ns units
+  return std::to_string((since_1601 - k1601To1970) / 10000);
+}
+
+}  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const std::wstring own = double_record::OwnPath();
@@ -71,7 +91,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   }
   double_record::AppendToFile(
       own + L".record", "cmd=" + ToUtf8(command_line) + "\ncwd=" + ToUtf8(cwd) +
-                            "\nwatched=" + watched + "\n\n");
+                            "\nwatched=" + watched +
+                            "\ncreated=" + CreationTime() + "\n\n");
   if (before_launch)
     double_record::AppendToFile(own + L".before_launch_done", std::string());
   return exit_code;

@@ -234,8 +234,9 @@ bool CreateHostSymlink(const base::FilePath& link, const std::string& target,
     *error = "cannot start ln: " + std::to_string(::GetLastError());
     return false;
   }
-  const base::win::ScopedHandle process(info.hProcess);
-  const base::win::ScopedHandle thread(info.hThread);
+  // ln is a host program: the handles Wine hands back for it are no real
+  // ones (closing them fails with ERROR_INVALID_HANDLE), so nothing to own;
+  // the link itself says when it is done.
   if (!WaitFor([&link] {
         return ::GetFileAttributesW(link.value().c_str()) !=
                INVALID_FILE_ATTRIBUTES;

@@ -213,8 +213,6 @@ TEST_F(VersionSwitchTest, NewVersionThatFailsIsRolledBack) {
     WriteConfig();
     InstallApp(c.cur_version, c.tray);
     InstallInstaller();
-    SetInstallerBehaviour("watch.switch_version_rollback=" +
-                          base::WideToUTF8(NextRequestFile().value()) + "\n");
 
     // A dialog would be for the new version: the current one starts.
     EXPECT_TRUE(RunLauncher(c.args).empty());
@@ -225,7 +223,13 @@ TEST_F(VersionSwitchTest, NewVersionThatFailsIsRolledBack) {
     EXPECT_EQ(runs[0].at("cmd"),
               installer + " --launcher_api=switch_version_before_launch");
     EXPECT_EQ(runs[1].at("cmd"), installer + c.rollback_args);
-    EXPECT_EQ(runs[1].at("watched"), "0") << "rollback started after the event";
+    // The rollback is started before the event is posted; it is not waited
+    // for, so what the run itself sees may come after the event: its
+    // process's creation time is what tells.
+    const auto requests = server_.Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_LT(std::stoll(runs[1].at("created")), requests.back().received_ms)
+        << "rollback started after the event";
     EXPECT_EQ(runs[1].at("cwd"), base::WideToUTF8(temp_.path().value()));
 
     const base::FilePath current =
