@@ -423,30 +423,25 @@ void ScopedJob::Terminate() {
 }
 
 std::vector<std::pair<DWORD, std::wstring>> ScopedJob::Processes() const {
+  // Wine's list of a job's process ids can leave out a running member while
+  // it still lists one that is ending, so membership is asked of each
+  // running process instead.
   std::vector<std::pair<DWORD, std::wstring>> processes;
-  struct {
-    JOBOBJECT_BASIC_PROCESS_ID_LIST list;
-    ULONG_PTR more[63];
-  } ids = {};
-  ids.list.NumberOfAssignedProcesses = 64;
-  if (!::QueryInformationJobObject(job_.get(), JobObjectBasicProcessIdList,
-                                   &ids, sizeof(ids), nullptr) ||
-      ids.list.NumberOfProcessIdsInList == 0) {
-    return processes;
-  }
   const base::win::ScopedHandle snapshot(
       ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  for (DWORD i = 0; i < ids.list.NumberOfProcessIdsInList; ++i) {
-    const DWORD pid = static_cast<DWORD>(ids.list.ProcessIdList[i]);
-    std::wstring name = L"?";
-    PROCESSENTRY32W entry = {};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more =
-             snapshot.is_valid() && ::Process32FirstW(snapshot.get(), &entry);
-         more; more = ::Process32NextW(snapshot.get(), &entry)) {
-      if (entry.th32ProcessID == pid) name = entry.szExeFile;
+  if (!snapshot.is_valid()) return processes;
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more;
+       more = ::Process32NextW(snapshot.get(), &entry)) {
+    // Wine's IsProcessInJob asks for more than limited query rights.
+    const base::win::ScopedHandle process(
+        ::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, entry.th32ProcessID));
+    BOOL in_job = FALSE;
+    if (process.is_valid() &&
+        ::IsProcessInJob(process.get(), job_.get(), &in_job) && in_job) {
+      processes.emplace_back(entry.th32ProcessID, entry.szExeFile);
     }
-    processes.emplace_back(pid, name);
   }
   return processes;
 }
@@ -468,13 +463,15 @@ bool ScopedJob::WaitUntilEmpty(DWORD timeout_ms,
         }
         if (accounting.ActiveProcesses == 0) return true;
         if (not_awaited.empty()) return false;
-        // Empty while processes run: the list could not be read just now.
-        const auto processes = Processes();
-        if (processes.empty()) return false;
-        for (const auto& [pid, name] : processes) {
+        // Done only when every process the job counts is seen running and
+        // is one not awaited: a member just made or still ending, which the
+        // process list may not show yet or any more, keeps the wait going.
+        DWORD not_awaited_running = 0;
+        for (const auto& [pid, name] : Processes()) {
           if (awaited(name)) return false;
+          ++not_awaited_running;
         }
-        return true;
+        return not_awaited_running == accounting.ActiveProcesses;
       },
       timeout_ms);
   if (ended) return true;
