@@ -41,11 +41,7 @@ struct Installation {
     const base::FilePath host =
         testing_util::BinDir().Append(L"elevation_client_host.exe");
     launcher = dir.path().Append(L"stovrel_launcher.exe");
-    if (tag) {
-      EXPECT_TRUE(testing_util::CopyAndStampTag(host, launcher, tag));
-    } else {
-      EXPECT_TRUE(testing_util::CopyFileTo(host, launcher));
-    }
+    EXPECT_TRUE(testing_util::CopyWithTag(host, launcher, tag));
     installer = dir.path().Append(installer_name);
     EXPECT_TRUE(testing_util::CopyFileTo(host, installer));
     child_record = dir.path().Append(L"child.txt");

@@ -164,11 +164,7 @@ base::FilePath HostCopy(const ScopedTempDir& dir, const char* tag) {
   const base::FilePath built =
       testing_util::BinDir().Append(L"elevation_client_host.exe");
   const base::FilePath copy = dir.path().Append(L"stovrel_launcher.exe");
-  if (tag) {
-    EXPECT_TRUE(testing_util::CopyAndStampTag(built, copy, tag));
-  } else {
-    EXPECT_TRUE(testing_util::CopyFileTo(built, copy));
-  }
+  EXPECT_TRUE(testing_util::CopyWithTag(built, copy, tag));
   return copy;
 }
 

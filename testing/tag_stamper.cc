@@ -36,6 +36,11 @@ bool CopyAndStampTag(const base::FilePath& from, const base::FilePath& to,
   return CopyFileTo(from, to) && AppendTag(to, text, layout);
 }
 
+bool CopyWithTag(const base::FilePath& from, const base::FilePath& to,
+                 const char* tag) {
+  return tag ? CopyAndStampTag(from, to, tag) : CopyFileTo(from, to);
+}
+
 bool StampLauncherCopy(const base::FilePath& dir, std::string_view text,
                        const TagLayout& layout, base::FilePath* launcher) {
   const base::FilePath copy = dir.Append(L"stovrel_launcher.exe");

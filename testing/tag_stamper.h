@@ -31,6 +31,11 @@ bool AppendTag(const base::FilePath& file, std::string_view text,
 bool CopyAndStampTag(const base::FilePath& from, const base::FilePath& to,
                      std::string_view text, const TagLayout& layout = {});
 
+// Copies from to to, stamped with tag unless tag is null: then the copy
+// has no tag at all.
+bool CopyWithTag(const base::FilePath& from, const base::FilePath& to,
+                 const char* tag);
+
 // Copies the built stovrel_launcher.exe into dir under its own name, stamped
 // with text; the copy's path goes to *launcher when not null.
 bool StampLauncherCopy(const base::FilePath& dir, std::string_view text,

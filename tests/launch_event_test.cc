@@ -61,11 +61,7 @@ class LaunchEventTest : public ::testing::Test {
     ASSERT_TRUE(CreateDirectories(install_));
     const base::FilePath built =
         BinDir().Append(L"stovrel_launcher_loopback.exe");
-    if (tag) {
-      ASSERT_TRUE(testing_util::CopyAndStampTag(built, Launcher(), tag));
-    } else {
-      ASSERT_TRUE(CopyFileTo(built, Launcher()));
-    }
+    ASSERT_TRUE(testing_util::CopyWithTag(built, Launcher(), tag));
     app_ =
         L"event_app_" +
         base::UTF8ToWide(

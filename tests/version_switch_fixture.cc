@@ -40,11 +40,7 @@ void VersionSwitchTest::NewInstall(const char* tag,
   ASSERT_TRUE(CreateDirectories(install_));
   const base::FilePath built =
       BinDir().Append(L"stovrel_launcher_loopback.exe");
-  if (tag) {
-    ASSERT_TRUE(testing_util::CopyAndStampTag(built, Launcher(), tag));
-  } else {
-    ASSERT_TRUE(CopyFileTo(built, Launcher()));
-  }
+  ASSERT_TRUE(testing_util::CopyWithTag(built, Launcher(), tag));
   // An application name of its own: parallel tests never share a mutex.
   app_ = L"switch_app_" +
          base::UTF8ToWide(
