@@ -15,6 +15,7 @@
 #include "base/strings/utf_string_conversions.h"
 #include "base/win/scoped_handle.h"
 #include "crash_handler/crash_handler.h"
+#include "launcher/launcher_constants.h"
 #include "testing/message_box_watcher.h"
 #include "testing/test_util.h"
 
@@ -78,6 +79,20 @@ class ScopedProcessCommandLine {
   base::CommandLine* own_ = nullptr;
   base::CommandLine saved_{base::CommandLine::NO_PROGRAM};
 };
+
+// Every run posts its event. This program is linked with the quiet build's
+// hosts: once the constants are read (this program has no tag, so they are
+// the defaults), each post goes to 127.0.0.2, where nothing listens. Left
+// unread, the host would be empty, which WinHTTP takes for 127.0.0.1.
+class QuietEventHostEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    launcher_constants::InitLaunchConstants();
+    ASSERT_EQ(launcher_constants::GetQmrHost(), "127.0.0.2");
+  }
+};
+::testing::Environment* const kQuietEventHost =
+    ::testing::AddGlobalTestEnvironment(new QuietEventHostEnvironment);
 
 class LauncherTest : public ::testing::Test {
  protected:

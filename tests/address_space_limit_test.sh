@@ -2,13 +2,15 @@
 # Readers of whole files (the tag reader, the JSON file reader) under an
 # address space limited to 3 GiB, where a file of 2 GiB cannot be held: each
 # program's NoMemoryForTheFileIsUnreadable case must run (not skip) and pass.
-# Usage: address_space_limit_test.sh WINE_RUN TEST_EXE...
+# Usage: address_space_limit_test.sh WINE_RUN BUILD_PREFIX TEST_EXE...
 set -u
-wine_run=$1
-shift
-# Keep the shared wine server (WINEPREFIX from the test's environment) out of
-# the limit.
-wineserver -p 2>/dev/null
+wine_run=$1 build_prefix=$2
+shift 2
+# Keep the wine server out of the limit: the run's own when there is one
+# (a no-op then), else one for the build's prefix that ends 10 s after its
+# last process, so no server outlives a run of ctest alone.
+export WINEPREFIX=${WINEPREFIX:-$build_prefix}
+wineserver -p10 2>/dev/null
 status=0
 for program in "$@"; do
   output=$(STOVREL_ADDRESS_SPACE_LIMITED=1 prlimit --as=$((3 * 1024 * 1024 * 1024)) \

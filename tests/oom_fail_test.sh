@@ -4,14 +4,16 @@
 # with the out-of-memory exception (wine hands back the low byte, 0x08) after
 # recording the normal out-of-memory notes and the size; through the nothrow
 # form it gets null instead.
-# Usage: oom_fail_test.sh WINE_RUN OOM_CHILD_EXE
+# Usage: oom_fail_test.sh WINE_RUN BUILD_PREFIX OOM_CHILD_EXE
 set -u
-wine_run=$1 child=$2
+wine_run=$1 build_prefix=$2 child=$3
 report=$(mktemp)
 trap 'rm -f "$report"' EXIT
-# Keep the shared wine server (WINEPREFIX from the test's environment) out of
-# the limit.
-wineserver -p 2>/dev/null
+# Keep the wine server out of the limit: the run's own when there is one
+# (a no-op then), else one for the build's prefix that ends 10 s after its
+# last process, so no server outlives a run of ctest alone.
+export WINEPREFIX=${WINEPREFIX:-$build_prefix}
+wineserver -p10 2>/dev/null
 prlimit --as=$((3 * 1024 * 1024 * 1024)) "$wine_run" "$child" fail "Z:$report" >/dev/null 2>&1
 code=$?
 expected=$'crash_reason:pa_oom#crash_detail:pa_normal_oom#crash_requesting_size:1073741824#\n1 1073741824'

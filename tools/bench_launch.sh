@@ -17,13 +17,13 @@
 # performance counter as its first act. A start is timed from just before the
 # driver creates the program's process to that first act.
 #
-# The launcher's event: run as root (port 443), the launcher is the build that
-# posts to localhost and a local HTTPS stand-in of the event-collection
-# service answers, so each run makes a real HTTPS post; otherwise, or with
-# BENCH_EVENT_SERVER=0, the launcher is the build that posts to 127.0.0.2,
-# where nothing listens (the post fails at once, so the TLS stack is never
-# loaded), and the output says so. On a shared machine run it in a network
-# namespace of its own, as the tests are run.
+# The launcher's event: by default the launcher is the build that posts to
+# localhost and a local HTTPS stand-in of the event-collection service
+# answers, so each run makes a real HTTPS post; with BENCH_EVENT_SERVER=0 the
+# launcher is the build that posts to 127.0.0.2, where nothing listens (the
+# post fails at once, so the TLS stack is never loaded), and the output says
+# so. Like the tests, the benchmark runs in a network namespace of its own
+# (port 443 is its own) with a Wine prefix and server of its own.
 #
 # Every start under Wine is a run of request-answer trips between the
 # program and the Wine server, so on a machine whose idle CPUs wake slowly (a
@@ -35,22 +35,28 @@
 #
 # Usage: [BENCH_CPUS=<cpus>] [BENCH_EVENT_SERVER=0|1] tools/bench_launch.sh
 #            [rounds] [memory rounds]
-#        (defaults 30 and 5, at least 15 timed rounds; BUILD_DIR as for the
-#        tests)
+#        (defaults 30 and 5; at least 15 timed rounds and 1 memory round;
+#        BUILD_DIR and STOVREL_JOBS as for the tests)
 set -eu
 rounds=${1:-30}
 memory_rounds=${2:-5}
-if [ "$rounds" -lt 15 ]; then
-  echo "use at least 15 rounds: the spread of single starts under Wine is wide" >&2
+case $rounds$memory_rounds in *[!0-9]*) rounds=0 ;; esac
+if [ "$rounds" -lt 15 ] || [ "$memory_rounds" -lt 1 ]; then
+  echo "usage: bench_launch.sh [rounds] [memory rounds]: at least 15 timed" \
+    "rounds (the spread of single starts under Wine is wide) and 1 memory" \
+    "round" >&2
   exit 2
 fi
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
-BUILD_DIR=$build "$root/tools/build.sh" >/dev/null
+. "$root/tools/run_env.sh"
+bash "$root/tools/install_deps.sh"
+stovrel_enter_netns "$@"
+echo "Building (the first build takes a few minutes)..."
+BUILD_DIR=$build "$root/tools/build.sh"
 bin=$build/bin
-export WINEPREFIX=$build/wineprefix
 
-event_server=${BENCH_EVENT_SERVER:-$([ "$(id -u)" = 0 ] && echo 1 || echo 0)}
+event_server=${BENCH_EVENT_SERVER:-1}
 if [ "$event_server" = 1 ]; then
   launcher_build=stovrel_launcher_loopback.exe
   server_flag=--event_server
@@ -65,7 +71,7 @@ work=$(mktemp -d /tmp/stovrel_bench.XXXXXX)
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\StovrelBench'
 cleanup() {
   "$build/wine_run.sh" reg delete "$uninstall_key" /f >/dev/null 2>&1 || true
-  wineserver -k 2>/dev/null || true
+  stovrel_wine_session_end
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -73,45 +79,41 @@ mkdir -p "$work/1.0.0"
 cp "$bin/bench_app.exe" "$work/1.0.0/app.exe"
 cp "$bin/bench_bare.exe" "$bin/bench_floor.exe" "$work/"
 printf '{"app_name":"app","cur_path":"1.0.0"}' >"$work/launcher_config.json"
-# Tagged copies, as installed, with every key of the launch constants: prefix,
-# JSON, NUL, then the little-endian length of all of it including the length
-# field.
-python3 - "$bin/$launcher_build" "$work" <<'PY'
-import json, struct, sys
-source, work = sys.argv[1], sys.argv[2]
-data = open(source, 'rb').read()
-for name, report_crash in (("stovrel_launcher.exe", False),
-                           ("stovrel_launcher_crash.exe", True)):
-    tag = {"app_id": 1, "aumid": "Stovrel.App", "report_crash": report_crash,
-           "reg_uninst_rootkey": 0,
-           "reg_uninst_subkey":
-               "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\StovrelBench",
-           "crash_reporter_app_id": 1, "crash_reporter_app_name": "stovrel",
-           "oversea": False, "download_page": "https://example.invalid/download",
-           "msg_title": "Error", "msg_btn_ok": "Ok", "msg_btn_cancel": "Cancel",
-           "msg_error_hint": "Error: ", "msg_download_hint": ""}
-    body = b'Korvander-PE-Tag=' + json.dumps(tag).encode() + b'\0'
-    with open(f"{work}/{name}", 'wb') as out:
-        out.write(data + body + struct.pack('<I', len(body) + 4))
-PY
 
-pin=()
 cpus="all $(nproc)"
 if [ -n "${BENCH_CPUS:-}" ]; then
-  pin=(taskset -c "$BENCH_CPUS")
+  # From here on this script, the run's Wine server and every program.
+  taskset -cp "$BENCH_CPUS" $$ >/dev/null
   cpus="$BENCH_CPUS (BENCH_CPUS)"
 fi
-"${pin[@]}" wineserver -p
-"${pin[@]}" "$build/wine_run.sh" cmd /c exit </dev/null >/dev/null 2>&1
+stovrel_wine_session
+win() { winepath -w "$1" 2>/dev/null; }
+
+# Tagged copies, as installed, with every key of the launch constants.
+for report_crash in false true; do
+  name=stovrel_launcher.exe
+  [ $report_crash = true ] && name=stovrel_launcher_crash.exe
+  cat >"$work/tag.json" <<JSON
+{"app_id": 1, "aumid": "Stovrel.App", "report_crash": $report_crash,
+ "reg_uninst_rootkey": 0,
+ "reg_uninst_subkey": "Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\StovrelBench",
+ "crash_reporter_app_id": 1, "crash_reporter_app_name": "stovrel",
+ "oversea": false, "download_page": "https://example.invalid/download",
+ "msg_title": "Error", "msg_btn_ok": "Ok", "msg_btn_cancel": "Cancel",
+ "msg_error_hint": "Error: ", "msg_download_hint": ""}
+JSON
+  "$build/wine_run.sh" "$bin/stamp_tag.exe" "$(win "$bin/$launcher_build")" \
+    "$(win "$work/$name")" "$(win "$work/tag.json")"
+done
+rm "$work/tag.json"
 "$build/wine_run.sh" reg add "$uninstall_key" /v DisplayVersion /t REG_SZ \
   /d 1.0.0 /f >/dev/null 2>&1
-win() { winepath -w "$1" 2>/dev/null; }
 
 echo "Machine: $(nproc) CPUs, the benchmark on CPUs $cpus;" \
   "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "Launcher build: $launcher_build; its event is $event_note."
 echo
-"${pin[@]}" "$build/wine_run.sh" "$bin/bench_launch_driver.exe" $server_flag \
+"$build/wine_run.sh" "$bin/bench_launch_driver.exe" $server_flag \
   "$rounds" "$memory_rounds" \
   "$(win "$work/1.0.0/app.exe")" \
   "$(win "$work/bench_bare.exe")" \
@@ -119,8 +121,6 @@ echo
   "$(win "$work/stovrel_launcher.exe")" \
   "$(win "$work/stovrel_launcher_crash.exe")" 2>/dev/null || {
   echo "The benchmark did not complete."
-  [ -n "$server_flag" ] &&
-    echo "(Its event server needs port 443: run it in a network namespace of its own, or with BENCH_EVENT_SERVER=0.)"
   exit 1
 }
 echo

@@ -9,16 +9,22 @@
 #   versions\1.2.0\tray\stovrel_app_tray.exe     its command line and folder)
 # Run 1 is an ordinary start, run 2 an auto-run start (tray executable).
 # The launcher's log lines also go to standard error; the demo shows the log
-# file instead. The launcher is a build whose event hosts are "localhost":
-# when the demo may listen on port 443 (as root), a local HTTPS stand-in of
-# the event-collection service receives each run's launch-complete event and
-# the demo prints it; otherwise the event finds nobody listening.
+# file instead. The launcher is a build whose event hosts are "localhost": a
+# local HTTPS stand-in of the event-collection service receives each run's
+# launch-complete event, and the demo prints it. Like the tests, the demo
+# runs in a network namespace of its own (port 443 is its own) with a Wine
+# prefix and server of its own.
 set -eu
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
-BUILD_DIR=$build "$root/tools/build.sh" >/dev/null
+. "$root/tools/run_env.sh"
+bash "$root/tools/install_deps.sh"
+stovrel_enter_netns "$@"
+echo "Building (the first build takes a few minutes)..."
+BUILD_DIR=$build "$root/tools/build.sh"
 bin=$build/bin
-export WINEPREFIX=$build/wineprefix
+trap stovrel_wine_session_end EXIT
+stovrel_wine_session
 
 demo=$(mktemp -d /tmp/stovrel_demo.XXXXXX)
 version=$demo/versions/1.2.0
@@ -27,36 +33,25 @@ cp "$bin/testapp.exe" "$version/stovrel_app.exe"
 cp "$bin/testapp.exe" "$version/tray/stovrel_app_tray.exe"
 printf '{"app_name": "stovrel_app", "mid_path": "versions", "cur_path": "1.2.0"}\n' \
   >"$demo/launcher_config.json"
-# The tag: prefix, JSON, a NUL, and the little-endian length of all of it
-# including the four length bytes.
-python3 - "$bin/stovrel_launcher_loopback.exe" "$demo/stovrel_launcher.exe" <<'PY'
-import json, struct, sys
-tag = {"app_id": 1, "aumid": "Stovrel.Demo", "report_crash": False,
-       "reg_uninst_rootkey": 0, "reg_uninst_subkey": "Software\\Stovrel",
-       "crash_reporter_app_id": 1, "crash_reporter_app_name": "stovrel",
-       "oversea": False, "download_page": "https://example.invalid/download",
-       "msg_title": "Stovrel", "msg_btn_ok": "Download", "msg_btn_cancel": "Close",
-       "msg_error_hint": "Stovrel could not start: ",
-       "msg_download_hint": "Download it again?"}
-body = b'Korvander-PE-Tag=' + json.dumps(tag).encode() + b'\0'
-data = open(sys.argv[1], 'rb').read()
-open(sys.argv[2], 'wb').write(data + body + struct.pack('<I', len(body) + 4))
-PY
+cat >"$demo/tag.json" <<'JSON'
+{"app_id": 1, "aumid": "Stovrel.Demo", "report_crash": false,
+ "reg_uninst_rootkey": 0, "reg_uninst_subkey": "Software\\Stovrel",
+ "crash_reporter_app_id": 1, "crash_reporter_app_name": "stovrel",
+ "oversea": false, "download_page": "https://example.invalid/download",
+ "msg_title": "Stovrel", "msg_btn_ok": "Download", "msg_btn_cancel": "Close",
+ "msg_error_hint": "Stovrel could not start: ",
+ "msg_download_hint": "Download it again?"}
+JSON
+# Wine sees the host's files under drive Z:.
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+"$build/wine_run.sh" "$bin/stamp_tag.exe" "$(winpath "$bin/stovrel_launcher_loopback.exe")" \
+  "$(winpath "$demo/stovrel_launcher.exe")" "$(winpath "$demo/tag.json")"
+rm "$demo/tag.json"
 
-wineserver -p 2>/dev/null || true
-trap 'wineserver -k 2>/dev/null || true' EXIT
-"$build/wine_run.sh" cmd /c exit </dev/null >/dev/null 2>&1 || true
-
-# Runs the launcher with the given arguments, under the event server's host
-# when port 443 is ours to take.
+# Runs the launcher with the given arguments while the event server listens.
 run_launcher() {
-  if [ "$(id -u)" = 0 ]; then
-    # Wine sees the host's files under drive Z:.
-    "$build/wine_run.sh" "$bin/demo_event_host.exe" "Z:${demo//\//\\}\\stovrel_launcher.exe" "$@" 2>/dev/null
-  else
-    "$build/wine_run.sh" "$demo/stovrel_launcher.exe" "$@" 2>/dev/null && rc=0 || rc=$?
-    echo "launcher exit code: $rc"
-  fi
+  "$build/wine_run.sh" "$bin/demo_event_host.exe" \
+    "$(winpath "$demo/stovrel_launcher.exe")" "$@" 2>/dev/null
 }
 
 # Waits for the test application's record of its run, then prints it.

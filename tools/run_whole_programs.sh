@@ -4,19 +4,32 @@
 # leaves state behind (environment, registry, a prefix-wide store) or
 # depends on another case's shows up here. Programs whose cases take a CTest
 # resource lock (port 443, the elevation service's COM registration) run one
-# after another; the others run beside them, all at once.
+# after another; the others run beside them, up to STOVREL_JOBS at a time
+# (default: every CPU). Like the test command, in a network namespace and
+# with a Wine prefix and server of this run's own.
 # Usage: run_whole_programs.sh [SEED]   (default: STOVREL_SHUFFLE_SEED, else
 # a random one; the seed is printed so that a failing order can be rerun)
 set -eu
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
+. "$root/tools/run_env.sh"
 seed=${1:-${STOVREL_SHUFFLE_SEED:-$(( (RANDOM << 15 | RANDOM) % 99999 + 1 ))}}
+case $seed in
+  '' | *[!0-9]*) echo "the seed must be a whole number, not '$seed'" >&2; exit 2 ;;
+esac
+if [ ! -f "$build/CTestTestfile.cmake" ] || [ ! -x "$build/wine_run.sh" ]; then
+  echo "$build is not built yet: run bash tools/run_tests.sh first" \
+    "(it builds, then runs the tests)." >&2
+  exit 1
+fi
+stovrel_enter_netns "$seed"
 logs=$build/whole_runs
 rm -rf "$logs"
 mkdir -p "$logs"
 
 # Before CTest lists the tests: listing may run programs to discover cases.
-. "$root/tools/wine_session.sh"
+trap stovrel_wine_session_end EXIT
+stovrel_wine_session
 
 # "locked|unlocked<TAB>program<TAB>working folder" for each gtest program
 # CTest knows.
@@ -51,17 +64,29 @@ run_one() {
   fi
 }
 
-pids=()
+# The locked programs one after another in the background, the others beside
+# them: never more than $jobs programs at once.
+unlocked=() locked=()
 while IFS=$'\t' read -r kind program directory; do
-  [ "$kind" = unlocked ] || continue
-  run_one "$program" "$directory" &
-  pids+=($!)
+  if [ "$kind" = locked ]; then
+    locked+=("$program"$'\t'"$directory")
+  else
+    unlocked+=("$program"$'\t'"$directory")
+  fi
 done <<<"$programs"
-while IFS=$'\t' read -r kind program directory; do
-  [ "$kind" = locked ] || continue
-  run_one "$program" "$directory"
-done <<<"$programs"
-for pid in "${pids[@]}"; do wait "$pid"; done
+(
+  for entry in "${locked[@]}"; do run_one "${entry%%$'\t'*}" "${entry#*$'\t'}"; done
+) &
+running=1
+for entry in "${unlocked[@]}"; do
+  if [ $running -ge "$jobs" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  run_one "${entry%%$'\t'*}" "${entry#*$'\t'}" &
+  running=$((running + 1))
+done
+wait
 
 status=0
 for result in "$logs"/*.result; do
