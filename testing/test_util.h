@@ -19,8 +19,9 @@ namespace testing_util {
 // The folder that holds the running test program and every built program.
 base::FilePath BinDir();
 
-// The launcher that tests copy into their installations: the shipping one
-// built with its event hosts on a loopback address where nothing listens.
+// The launcher that tests copy into their installations: the quiet build,
+// stovrel_launcher_quiet.exe, whose event hosts are 127.0.0.2, where nothing
+// listens.
 base::FilePath BuiltLauncher();
 
 // A fresh folder under the temporary directory, removed with its contents.
