@@ -9,6 +9,11 @@
 #include "launcher/launcher_constants.h"
 
 namespace launcher {
+namespace {
+
+ShellOpenFunction g_shell_open_for_testing = nullptr;
+
+}  // namespace
 
 void ShowErrorDialog(const std::wstring& message) {
   const std::wstring text = launcher_constants::GetMsgErrorHint() + message +
@@ -30,10 +35,12 @@ void ShowErrorDialog(const std::wstring& message) {
 
   if (choice == IDOK) {
     // The page is handed over as stored; the shell reads it in the ANSI code
-    // page. Whether it opens changes nothing for the launcher.
-    ::ShellExecuteA(nullptr, "open",
-                    launcher_constants::GetDownloadPage().c_str(), nullptr,
-                    nullptr, SW_SHOWNORMAL);
+    // page. Whether it opens changes nothing for the launcher, so an empty
+    // page is handed over too.
+    const ShellOpenFunction shell_open =
+        g_shell_open_for_testing ? g_shell_open_for_testing : &::ShellExecuteA;
+    shell_open(nullptr, "open", launcher_constants::GetDownloadPage().c_str(),
+               nullptr, nullptr, SW_SHOWNORMAL);
   }
 }
 
@@ -47,6 +54,10 @@ LRESULT CALLBACK ErrorDialogHookProc(int code, WPARAM wparam, LPARAM lparam) {
                       launcher_constants::GetMsgBtnCancel().c_str());
   }
   return 0;
+}
+
+void SetShellOpenForTesting(ShellOpenFunction function) {
+  g_shell_open_for_testing = function;
 }
 
 }  // namespace launcher

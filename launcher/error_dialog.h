@@ -14,6 +14,16 @@ void ShowErrorDialog(const std::wstring& message);
 // CBT hook that puts the configured captions on the box's two buttons.
 LRESULT CALLBACK ErrorDialogHookProc(int code, WPARAM wparam, LPARAM lparam);
 
+// The shell call that opens the download page, shaped like ShellExecuteA.
+using ShellOpenFunction = HINSTANCE(WINAPI*)(HWND owner, LPCSTR verb,
+                                             LPCSTR file, LPCSTR parameters,
+                                             LPCSTR directory, INT show);
+
+// For tests only: the dialog calls function instead of ShellExecuteA, so a
+// test sees calls that open nothing (an empty page). Null restores
+// ShellExecuteA.
+void SetShellOpenForTesting(ShellOpenFunction function);
+
 }  // namespace launcher
 
 #endif  // LAUNCHER_ERROR_DIALOG_H_

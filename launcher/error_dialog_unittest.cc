@@ -1,12 +1,15 @@
 // The error dialog, headless under Wine: a host process shows the real box
 // with the launch constants of its tag, and the test reads the box from
-// outside and answers it like a user would.
+// outside and answers it like a user would. The host records each shell call
+// the dialog makes (testing/error_dialog_host.cc), since a call with an empty
+// page opens nothing.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "base/files/file_util.h"
 #include "base/strings/utf_string_conversions.h"
 #include "testing/tag_stamper.h"
 #include "testing/test_util.h"
@@ -146,6 +149,16 @@ class ErrorDialogTest : public ::testing::Test {
     return base::FilePath(page_.value() + L".opened");
   }
 
+  // The host's record of the shell calls, one line each; empty when none was
+  // made.
+  std::string ShellCalls() const {
+    const base::FilePath record(host_.value() + L".shell_open");
+    if (!base::PathExists(record)) return std::string();
+    std::string calls;
+    EXPECT_TRUE(ReadFileToString(record, &calls));
+    return calls;
+  }
+
   ScopedTempDir dir_;
   base::FilePath host_;
   base::FilePath page_;
@@ -155,8 +168,8 @@ class ErrorDialogTest : public ::testing::Test {
 };
 
 // Without a tag the built-in texts apply: the hint in front, a line feed and
-// the empty download hint behind. OK hands the empty page to the shell,
-// which opens nothing, and the dialog still returns.
+// the empty download hint behind. OK hands the empty page to the shell all
+// the same, which opens nothing, and the dialog still returns.
 TEST_F(ErrorDialogTest, DefaultTextsWithoutTag) {
   ASSERT_NO_FATAL_FAILURE(Show(L"Config info invalid!"));
   EXPECT_EQ(ItemText(box_, kBoxTextId), L"Error: Config info invalid!\n");
@@ -165,6 +178,19 @@ TEST_F(ErrorDialogTest, DefaultTextsWithoutTag) {
   // Enter confirms.
   EXPECT_EQ(LOWORD(::SendMessageW(box_, DM_GETDEFID, 0, 0)), IDOK);
   Press(IDOK);
+  EXPECT_EQ(ShellCalls(),
+            "owner=null verb=\"open\" file=\"\" parameters=null "
+            "directory=null show=1\n");
+}
+
+// A tag that sets the page to nothing: OK still makes the shell call.
+TEST_F(ErrorDialogTest, OkHandsEmptyConfiguredPageToShell) {
+  ASSERT_TRUE(AppendTag(host_, R"({"download_page":""})"));
+  ASSERT_NO_FATAL_FAILURE(Show(L"Program not found!"));
+  Press(IDOK);
+  EXPECT_EQ(ShellCalls(),
+            "owner=null verb=\"open\" file=\"\" parameters=null "
+            "directory=null show=1\n");
 }
 
 struct TextsCase {
@@ -224,6 +250,10 @@ TEST_F(ErrorDialogTest, OkOpensDownloadPageThroughShell) {
   ASSERT_TRUE(ReadFileToString(PageRecord(), &command_line));
   EXPECT_NE(command_line.find("download_page.exe"), std::string::npos)
       << command_line;
+  // The page as stored in the tag, once.
+  EXPECT_EQ(ShellCalls(), "owner=null verb=\"open\" file=\"" +
+                              base::WideToUTF8(page_.value()) +
+                              "\" parameters=null directory=null show=1\n");
 }
 
 struct DismissCase {
@@ -245,6 +275,7 @@ TEST_P(ErrorDialogDismissTest, OpensNothing) {
   // the shell would have left its record by then.
   ASSERT_NO_FATAL_FAILURE(Answer(GetParam().message, GetParam().wparam, 0));
   EXPECT_FALSE(PageOpened());
+  EXPECT_EQ(ShellCalls(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -23,15 +23,17 @@ inline std::string ToUtf8(const std::wstring& text) {
 }
 
 // Appends text to the file at path, creating it; shared so that concurrent
-// runs and a reading test do not lock each other out.
-inline void AppendToFile(const std::wstring& path, const std::string& text) {
+// runs and a reading test do not lock each other out. False when not all of
+// it was written.
+inline bool AppendToFile(const std::wstring& path, const std::string& text) {
   const base::win::ScopedHandle file(::CreateFileW(
       path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
       nullptr, OPEN_ALWAYS, 0, nullptr));
-  if (!file.is_valid()) return;
+  if (!file.is_valid()) return false;
   DWORD written = 0;
-  ::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()),
-              &written, nullptr);
+  return ::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()),
+                     &written, nullptr) &&
+         written == text.size();
 }
 
 inline std::wstring FromUtf8(const std::string& text) {
