@@ -153,7 +153,11 @@ void CommandLine::AppendSwitchNative(std::string_view switch_string,
   const std::string name = ToLowerASCII(switch_string);
   switches_[name] = value;
   StringType element = L"--" + UTF8ToWide(name);
-  if (!value.empty()) element += kSwitchValueSeparator + value;
+  // A reader trims each element and takes a lone "--" as the end of the
+  // switches, so a name that is empty or ends in white space keeps its '='
+  // even without a value: "--=" and "-- =" read back as the same switch.
+  if (!value.empty() || name.empty() || TrimWhitespace(element) != element)
+    element += kSwitchValueSeparator + value;
   argv_.insert(argv_.begin() + static_cast<ptrdiff_t>(begin_args_++), element);
 }
 

@@ -3,6 +3,9 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <iterator>
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "base/win/scoped_handle.h"
@@ -225,6 +228,89 @@ TEST(CommandLineTest, ChildCommandLineCarriesSwitchesThenArguments) {
   EXPECT_EQ(reread.GetArgs(),
             (std::vector<std::wstring>{L"first", L"second arg", L"--",
                                        L"--not-a-switch"}));
+}
+
+// A switch whose name is empty or blank reaches the child as that same
+// switch: never as "--" (or a quoted "-- "), which the child would take as
+// the end of its switches, turning every later one into an argument.
+TEST(CommandLineTest, SwitchesWithEmptyOrBlankNamesReachTheChild) {
+  struct Case {
+    const wchar_t* parent;
+    const wchar_t* child;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {L"l.exe -= a", L"app.exe --= --update_launch a"},
+      {L"l.exe /= a", L"app.exe --= --update_launch a"},
+      {L"l.exe --= a", L"app.exe --= --update_launch a"},
+      {L"l.exe --=v a", L"app.exe --=v --update_launch a"},
+      {L"l.exe \"- =\" --x a", L"app.exe \"-- =\" --x --update_launch a"},
+      {L"l.exe \"/\t=\" a", L"app.exe \"--\t=\" --update_launch a"},
+      {L"l.exe \"-A =\" a", L"app.exe \"--a =\" --update_launch a"},
+      {L"l.exe \"- a\" a", L"app.exe \"-- a\" --update_launch a"},
+      {L"l.exe -A\x3000= a", L"app.exe --a\x3000= --update_launch a"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::wstring(c.parent)));
+    const CommandLine parent = CommandLine::FromString(c.parent);
+    CommandLine child(FilePath(L"app.exe"));
+    child.AppendArguments(parent, false);
+    child.AppendSwitch("update_launch");
+    EXPECT_EQ(child.GetCommandLineString(), c.child);
+  }
+}
+
+// The launcher's own command line, parsed, written for the child with
+// "--update_launch" added, and parsed again, gives the child the same
+// switches and arguments. Random elements from the characters that matter
+// (prefixes, '=', white space, quotes, backslashes, case, non-ASCII), both
+// as already split elements and as raw text that CommandLineToArgvW splits;
+// the seed is fixed so that a failure reproduces.
+TEST(CommandLineTest, RandomCommandLinesRoundTripToTheChild) {
+  constexpr wchar_t kAlphabet[] = L"--//== \t\"\\\\aB\x00e9\x3000";
+  constexpr int kRounds = 20000;
+  std::mt19937 random(20261213);
+  std::uniform_int_distribution<size_t> pick(0, std::size(kAlphabet) - 2);
+  std::uniform_int_distribution<int> count(0, 6);
+  const std::wstring launcher = L"C:\\Program Files\\x\\launcher.exe";
+  const std::wstring app = L"C:\\Program Files\\x\\1.0\\app.exe";
+  int failures = 0;
+  for (int round = 0; round < kRounds && failures < 5; ++round) {
+    std::vector<std::wstring> elements(static_cast<size_t>(count(random)));
+    std::wstring raw = L"\"" + launcher + L"\"";
+    for (std::wstring& element : elements) {
+      for (int n = count(random); n > 0; --n)
+        element += kAlphabet[pick(random)];
+      raw += L" " + element;
+    }
+    CommandLine from_argv(CommandLine::NO_PROGRAM);
+    std::vector<std::wstring> argv = {launcher};
+    argv.insert(argv.end(), elements.begin(), elements.end());
+    from_argv.InitFromArgv(argv);
+    for (const CommandLine& parent :
+         {from_argv, CommandLine::FromString(raw)}) {
+      CommandLine child{FilePath(app)};
+      child.AppendArguments(parent, false);
+      child.AppendSwitch("update_launch");
+      const std::wstring text = child.GetCommandLineString();
+      const CommandLine reread = CommandLine::FromString(text);
+
+      CommandLine::SwitchMap expected = parent.GetSwitches();
+      expected["update_launch"] = L"";
+      const bool same = reread.GetProgram().value() == app &&
+                        reread.GetSwitches() == expected &&
+                        reread.GetArgs() == parent.GetArgs();
+      if (!same) {
+        ++failures;
+        ADD_FAILURE() << "round " << round << ": "
+                      << ::testing::PrintToString(parent.argv())
+                      << " written as " << ::testing::PrintToString(text)
+                      << " reads back as "
+                      << ::testing::PrintToString(reread.argv());
+      }
+    }
+  }
 }
 
 // Init makes the process command line once, from the system's; later calls

@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "base/check.h"
+
 namespace base {
 
 // Owns one value of a C-style resource (a handle, a pointer from a C API)
@@ -29,8 +31,11 @@ class ScopedGeneric {
   ScopedGeneric& operator=(const ScopedGeneric&) = delete;
   ~ScopedGeneric() { reset(); }
 
-  // Frees what is owned, then owns value.
+  // Frees what is owned, then owns value. Being handed the value it owns
+  // stops the process: freeing it and keeping it would free later whatever
+  // reuses that value.
   void reset(T value = Traits::InvalidValue()) {
+    CHECK(!Traits::IsValid(value_) || value != value_);
     const T old = std::exchange(value_, value);
     if (Traits::IsValid(old)) Traits::Free(old);
   }

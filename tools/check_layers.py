@@ -7,6 +7,12 @@ it lists; product code never includes testing/ or tests/. Unit tests
 (*_unittest.cc) may include testing/ besides their own folder's layers.
 testing/ and tests/ may include anything but each other's direction
 (testing/ never includes tests/).
+
+What the check cannot place fails too: a source file in a folder it does
+not know, an include of a folder it does not know, and an include that is
+not a path from the repository's root ("../x.h", "./x.h", "a/../b.h",
+backslashes). An include without a folder names a file beside the includer
+or one the build generates there.
 """
 import os
 import re
@@ -28,46 +34,90 @@ ALLOWED = {
     "third_party_stand_ins": {"base"},
 }
 TEST_FOLDERS = {"testing", "tests"}
+# Libraries outside the tree that some files include with quotes; only test
+# code may use them.
+TEST_LIBRARIES = {"gtest", "gmock"}
 SOURCE = re.compile(r"\.(cc|h|c|cpp)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 
+def is_build_tree(path):
+    return os.path.exists(os.path.join(path, "CMakeCache.txt"))
+
+
+def source_files(root):
+    """Yields (top folder, path) for every source file below root, skipping
+    hidden folders and CMake build trees. Files right in root have the top
+    folder ""."""
+    for dirpath, dirnames, files in os.walk(root):
+        dirnames[:] = sorted(
+            d for d in dirnames
+            if not d.startswith(".")
+            and not is_build_tree(os.path.join(dirpath, d)))
+        rel_dir = os.path.relpath(dirpath, root)
+        top = "" if rel_dir == "." else rel_dir.split(os.sep)[0]
+        for name in sorted(files):
+            if SOURCE.search(name):
+                yield top, os.path.join(dirpath, name)
+
+
+def include_problem(folder, include, is_unittest):
+    """What is wrong with folder/'s file including include, or None."""
+    parts = include.split("/")
+    if "\\" in include or include.startswith("/") or any(
+            part in ("", ".", "..") for part in parts):
+        return f"include is not a path from the root: {include}"
+    if len(parts) == 1:
+        return None
+    top = parts[0]
+    is_test_code = folder in TEST_FOLDERS or is_unittest
+    if top in TEST_LIBRARIES:
+        if is_test_code:
+            return None
+        return f"product code includes a test library: {include}"
+    if top not in ALLOWED and top not in TEST_FOLDERS:
+        return f"include of a folder the layers do not know: {include}"
+    if top == folder or folder == "tests":
+        return None
+    if folder == "testing":
+        if top == "tests":
+            return f"test helpers include end-to-end tests: {include}"
+        return None
+    if top in TEST_FOLDERS:
+        if is_unittest:
+            return None
+        return f"product code includes test code: {include}"
+    if top not in ALLOWED[folder]:
+        return f"{folder}/ may not include {top}/: {include}"
+    return None
+
+
+def check(root):
+    """The layer problems of the tree at root, one line each."""
+    problems = []
+    for folder, path in source_files(root):
+        rel = os.path.relpath(path, root).replace(os.sep, "/")
+        if folder not in ALLOWED and folder not in TEST_FOLDERS:
+            problems.append(f"{rel}: source in a folder the layers do not "
+                            f"know: {folder or '.'}/")
+            continue
+        is_unittest = path.endswith("_unittest.cc")
+        with open(path, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        for include in INCLUDE.findall(text):
+            problem = include_problem(folder, include, is_unittest)
+            if problem:
+                problems.append(f"{rel}: {problem}")
+    return problems
+
+
 def main():
     root = os.path.normpath(os.path.join(os.path.dirname(__file__), ".."))
-    problems = []
-    for folder in sorted(set(ALLOWED) | TEST_FOLDERS):
-        for dirpath, _, files in os.walk(os.path.join(root, folder)):
-            for name in sorted(files):
-                if not SOURCE.search(name):
-                    continue
-                path = os.path.join(dirpath, name)
-                rel = os.path.relpath(path, root)
-                is_unittest = name.endswith("_unittest.cc")
-                with open(path, encoding="utf-8", errors="replace") as f:
-                    text = f.read()
-                for include in INCLUDE.findall(text):
-                    top = include.split("/")[0]
-                    if top == folder or "/" not in include:
-                        continue
-                    if folder == "tests":
-                        continue
-                    if folder == "testing":
-                        if top == "tests":
-                            problems.append(f"{rel}: test helpers include "
-                                            f"end-to-end tests: {include}")
-                        continue
-                    if top in TEST_FOLDERS:
-                        if not is_unittest:
-                            problems.append(f"{rel}: product code includes "
-                                            f"test code: {include}")
-                        continue
-                    if top in ALLOWED and top not in ALLOWED[folder]:
-                        problems.append(f"{rel}: {folder}/ may not include "
-                                        f"{top}/: {include}")
+    problems = check(root)
     for problem in problems:
         print(problem)
     if problems:
-        print(f"{len(problems)} include(s) against the layers")
+        print(f"{len(problems)} problem(s) with the layers")
         return 1
     print("layers: every include points down")
     return 0

@@ -7,6 +7,7 @@
 
 #include <utility>
 
+#include "base/check.h"
 #include "base/scoped_generic.h"
 
 // Owners for COM: an interface pointer, a BSTR, a VARIANT, and a scope that
@@ -35,8 +36,11 @@ class ScopedComPtr {
   Interface* operator->() const { return pointer_; }
   explicit operator bool() const { return pointer_ != nullptr; }
 
-  // Releases what is held, then takes over pointer's reference.
+  // Releases what is held, then takes over pointer's reference. Being
+  // handed the pointer it holds stops the process: that reference is the
+  // one it would release.
   void reset(Interface* pointer = nullptr) {
+    CHECK(!pointer_ || pointer != pointer_);
     Interface* old = std::exchange(pointer_, pointer);
     if (old) old->Release();
   }
