@@ -1,5 +1,10 @@
 #include "device_identity/disk_identity.h"
 
+// clang-format off
+#include <windows.h>
+#include <wbemcli.h>
+// clang-format on
+
 #include <map>
 #include <string>
 #include <vector>
@@ -7,6 +12,7 @@
 #include "gtest/gtest.h"
 #include "testing/com_test_util.h"
 #include "testing/fake_system_calls.h"
+#include "testing/fake_wmi.h"
 
 namespace device_identity {
 namespace {
@@ -222,6 +228,180 @@ TEST(DiskIdentityRealSystemTest, WineDrivesReportNoStrings) {
   EXPECT_EQ("keep-s", got.serial);
   EXPECT_EQ("keep-m", got.model);
   EXPECT_EQ("keep-f", got.firmware);
+}
+
+using testing_util::RegisteredFakeWmiLocator;
+using testing_util::WmiDrive;
+using testing_util::WmiGetFails;
+using testing_util::WmiInt;
+using testing_util::WmiNull;
+using testing_util::WmiNullString;
+using testing_util::WmiString;
+using testing_util::WmiValue;
+
+WmiDrive DriveNamed(const WmiValue& name, const wchar_t* serial = L"SN") {
+  return {{L"Name", name},
+          {L"SerialNumber", WmiString(serial)},
+          {L"Model", WmiString(L"Model")},
+          {L"FirmwareRevision", WmiString(L"FW")}};
+}
+
+// Notes the thread's CoUninitialize in the fake's journal, so that it shows
+// where it came among the releases.
+class UninitializeNoter : public CoInitializeSpy {
+ public:
+  explicit UninitializeNoter(const RegisteredFakeWmiLocator& fake)
+      : fake_(fake) {}
+  HRESULT STDMETHODCALLTYPE PreUninitialize(DWORD refs) override {
+    fake_.Note(L"CoUninitialize");
+    return CoInitializeSpy::PreUninitialize(refs);
+  }
+
+ private:
+  const RegisteredFakeWmiLocator& fake_;
+};
+
+// The WMI route against a fake locator registered in the prefix, which
+// lists drive objects with names, as Windows does and Wine does not.
+TEST(DiskIdentityFakeWmiTest, FindsDriveZeroByNameInAnyCase) {
+  const WmiDrive kDriveZero =
+      DriveNamed(WmiString(L"\\\\.\\physicaldrive0"), L"SN-0");
+  // clang-format off
+  const struct {
+    const char* label;
+    std::vector<WmiDrive> drives;
+    bool found;
+    Strings expected;
+  } kCases[] = {
+      {"exact name", {kDriveZero}, true, {"SN-0", "Model", "FW"}},
+      {"upper case",
+       {DriveNamed(WmiString(L"\\\\.\\PHYSICALDRIVE0"), L"SN-U")}, true,
+       {"SN-U", "Model", "FW"}},
+      {"mixed case",
+       {DriveNamed(WmiString(L"\\\\.\\PhysicalDrive0"), L"SN-M")}, true,
+       {"SN-M", "Model", "FW"}},
+      {"after other drives",
+       {DriveNamed(WmiString(L"\\\\.\\PHYSICALDRIVE1"), L"SN-1"),
+        DriveNamed(WmiString(L"\\\\.\\PHYSICALDRIVE10"), L"SN-10"),
+        DriveNamed(WmiString(L"\\\\.\\PhysicalDRIVE0"), L"SN-0b")},
+       true, {"SN-0b", "Model", "FW"}},
+      {"other drives only",
+       {DriveNamed(WmiString(L"\\\\.\\PHYSICALDRIVE10")),
+        DriveNamed(WmiString(L"\\\\.\\PHYSICALDRIVE1")),
+        DriveNamed(WmiString(L"PHYSICALDRIVE0"))},
+       false, {}},
+      {"no drive listed", {}, false, {}},
+      // A name that is no string ends the search, drive 0 after it unseen.
+      {"name null", {DriveNamed(WmiNull()), kDriveZero}, false, {}},
+      {"name a number", {DriveNamed(WmiInt(0)), kDriveZero}, false, {}},
+      {"name missing, as Wine's",
+       {DriveNamed(WmiGetFails(WBEM_E_NOT_FOUND)), kDriveZero}, false, {}},
+      // A string-typed name without a string names no drive.
+      {"name a string without text",
+       {DriveNamed(WmiNullString()), kDriveZero}, true,
+       {"SN-0", "Model", "FW"}},
+      // Properties that are no strings leave their outputs as they were.
+      {"properties not strings",
+       {{{L"Name", WmiString(L"\\\\.\\PHYSICALDRIVE0")},
+         {L"SerialNumber", WmiNull()},
+         {L"Model", WmiInt(5)},
+         {L"FirmwareRevision", WmiNullString()}}},
+       true, {}},
+      {"properties missing or refused",
+       {{{L"Name", WmiString(L"\\\\.\\physicaldrive0")},
+         {L"SerialNumber", WmiGetFails(WBEM_E_ACCESS_DENIED)},
+         {L"Model", WmiString(L"Only Model")}}},
+       true, {"keep-s", "Only Model", "keep-f"}},
+      {"empty strings are used",
+       {{{L"Name", WmiString(L"\\\\.\\physicaldrive0")},
+         {L"SerialNumber", WmiString(L"")},
+         {L"Model", WmiString(L"")},
+         {L"FirmwareRevision", WmiString(L"")}}},
+       true, {"", "", ""}},
+  };
+  // clang-format on
+  RegisteredFakeWmiLocator fake;
+  ASSERT_TRUE(fake.ok());
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_TRUE(fake.Answer(c.drives));
+    Strings got;
+    bool found = !c.found;
+    RunOnThread(Apartment::kNone, [&] {
+      found = GetDiskIdentityFromWmi(&got.serial, &got.model, &got.firmware);
+    });
+    EXPECT_EQ(c.found, found);
+    EXPECT_EQ(c.expected.serial, got.serial);
+    EXPECT_EQ(c.expected.model, got.model);
+    EXPECT_EQ(c.expected.firmware, got.firmware);
+    EXPECT_EQ(0, fake.LiveObjects()) << "a WMI object was not released";
+  }
+}
+
+// What the locator is asked, in order, and that every object is released,
+// drive objects first and the locator last, before COM is left.
+TEST(DiskIdentityFakeWmiTest, AsksInOrderAndReleasesBeforeLeavingCom) {
+  RegisteredFakeWmiLocator fake;
+  ASSERT_TRUE(fake.ok());
+  ASSERT_TRUE(
+      fake.Answer({DriveNamed(WmiString(L"\\\\.\\PHYSICALDRIVE1")),
+                   DriveNamed(WmiString(L"\\\\.\\PHYSICALDRIVE0"), L"SN-0"),
+                   DriveNamed(WmiString(L"\\\\.\\PHYSICALDRIVE2"))}));
+  Strings got;
+  bool found = false;
+  int uninits = -1;
+  RunOnThread(Apartment::kNone, [&] {
+    UninitializeNoter noter(fake);
+    found = GetDiskIdentityFromWmi(&got.serial, &got.model, &got.firmware);
+    uninits = noter.uninit_calls();
+  });
+  EXPECT_TRUE(found);
+  EXPECT_EQ("SN-0", got.serial);
+  EXPECT_EQ(1, uninits);
+  const std::vector<std::wstring> expected = {
+      L"ConnectServer ROOT\\CIMV2,0",
+      L"SetBlanket 10,0,no principal,3,3,no identity,0",
+      L"ExecQuery WQL,SELECT * FROM Win32_DiskDrive,0x30",
+      L"Next -1,1",
+      L"Get drive 0 Name,0",
+      L"release drive 0",
+      L"Next -1,1",
+      L"Get drive 1 Name,0",
+      L"Get drive 1 SerialNumber,0",
+      L"Get drive 1 Model,0",
+      L"Get drive 1 FirmwareRevision,0",
+      L"release drive 1",
+      L"release enumerator",
+      L"release services",
+      L"release locator",
+      L"CoUninitialize",
+  };
+  EXPECT_EQ(expected, fake.Journal());
+}
+
+// Property values are converted in the thread's ANSI code page, not the
+// process's; what the code page lacks becomes its default character.
+TEST(DiskIdentityFakeWmiTest, ConvertsInTheThreadsCodePage) {
+  ASSERT_NE(1251u, ::GetACP()) << "the thread's code page must differ";
+  RegisteredFakeWmiLocator fake;
+  ASSERT_TRUE(fake.ok());
+  ASSERT_TRUE(
+      fake.Answer({{{L"Name", WmiString(L"\\\\.\\PHYSICALDRIVE0")},
+                    {L"SerialNumber", WmiString(L"S/N 42")},
+                    {L"Model", WmiString(L"\u0414\u0438\u0441\u043a \u3042")},
+                    {L"FirmwareRevision", WmiString(L"\u0412.1")}}}));
+  Strings got;
+  bool found = false;
+  RunOnThread(Apartment::kNone, [&] {
+    // Russian: code page 1251. The thread ends with it.
+    ASSERT_TRUE(::SetThreadLocale(
+        MAKELCID(MAKELANGID(LANG_RUSSIAN, SUBLANG_DEFAULT), SORT_DEFAULT)));
+    found = GetDiskIdentityFromWmi(&got.serial, &got.model, &got.firmware);
+  });
+  EXPECT_TRUE(found);
+  EXPECT_EQ("S/N 42", got.serial);
+  EXPECT_EQ("\xC4\xE8\xF1\xEA ?", got.model);
+  EXPECT_EQ("\xC2.1", got.firmware);
 }
 
 }  // namespace

@@ -187,6 +187,11 @@ TEST(RunElevatedCommandLineTest, ServiceAnswersAndActivationFailures) {
       {"ServiceRefuses", L"--fail=0x80070005", "0x80070005", "1", "1",
        "<missing>", true, false,
        {"fail to run elevated command line, hr = -2147024891"}},
+      // The proxy settings refused (E_NOTIMPL, as Wine's standard proxies
+      // answer): the call ends there, and the service is never asked.
+      {"ProxySettingsRefused", L"--refuse_blanket=0x80004001", "0x80004001",
+       "1", "1", "<missing>", false, false,
+       {"fail to set proxy blanket, hr = -2147467263"}},
       {"SuccessWithoutProcess", L"--no_process", "0x00000000", "0", "0",
        "<missing>", true, false, {}},
       // Taken for a handle, all bits set would be this process itself.

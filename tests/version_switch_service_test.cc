@@ -44,6 +44,8 @@ TEST_F(VersionSwitchTest, NotElevatedSwitchGoesThroughTheService) {
     bool direct_starts;
     // Behind the program of the application's start.
     const wchar_t* child_args;
+    // Whether the service is handed the runs at all.
+    bool service_runs = true;
   };
   // clang-format off
   const Case cases[] = {
@@ -54,6 +56,10 @@ TEST_F(VersionSwitchTest, NotElevatedSwitchGoesThroughTheService) {
        "[-2147024891]", true, L" --enable_log --update_launch"},
       {"success without a process", L"--no_process", {L"--enable_log"}, false,
        1, "[3008]", "[0]", true, L" --enable_log --update_launch"},
+      // Refused proxy settings fail the run before the service gets it.
+      {"proxy settings refused", L"--refuse_blanket=0x80004001",
+       {L"--enable_log"}, false, 1, "[3008]", "[-2147467263]", true,
+       L" --enable_log --update_launch", false},
       // No start with the launcher's own rights in auto-run mode: the
       // switch fails and the current version starts.
       {"refused in auto-run", L"--fail=0x80070005",
@@ -101,7 +107,9 @@ TEST_F(VersionSwitchTest, NotElevatedSwitchGoesThroughTheService) {
     const std::vector<std::string> calls = ServiceCalls(service_record);
     if (c.update_success) {
       // Before and after launch, both offered to the service first.
-      EXPECT_EQ(calls, (std::vector<std::string>{before_launch, after_launch}));
+      std::vector<std::string> offered;
+      if (c.service_runs) offered = {before_launch, after_launch};
+      EXPECT_EQ(calls, offered);
       const auto runs = WaitForInstallerRuns(2);
       ASSERT_EQ(runs.size(), 2u);
       EXPECT_EQ(runs[0].at("cmd"), before_launch);
@@ -128,6 +136,11 @@ TEST_F(VersionSwitchTest, NotElevatedSwitchGoesThroughTheService) {
       EXPECT_EQ(run.raw_command_line, current.value() + c.child_args);
       EXPECT_FALSE(EverRan(new_exe));
       EXPECT_NE(Log().find("Version switch before launch failed!"),
+                std::string::npos)
+          << Log();
+    }
+    if (!c.service_runs) {
+      EXPECT_NE(Log().find("fail to set proxy blanket, hr = -2147467263"),
                 std::string::npos)
           << Log();
     }

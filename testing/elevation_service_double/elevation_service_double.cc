@@ -16,6 +16,9 @@
 //   --handle_access=<mask>
 //                    the caller's handle of the started process gets only
 //                    these access rights (default: all the double's own)
+//   --refuse_blanket=<hr>
+//                    the caller's CoSetProxyBlanket answers hr (a failure)
+//                    and RunCommandLine is never reached
 // It ends once its last object is released, or after two minutes.
 #include <windows.h>
 #include <objbase.h>
@@ -29,6 +32,7 @@
 
 #include "base/win/scoped_com.h"
 #include "base/win/scoped_handle.h"
+#include "testing/com_class_factory.h"
 #include "testing/double_record.h"
 
 namespace {
@@ -45,6 +49,8 @@ struct Settings {
   HRESULT success_hr = S_OK;
   bool limit_access = false;
   DWORD handle_access = 0;
+  // What the client side answers to the proxy settings.
+  HRESULT blanket_hr = S_OK;
 };
 
 Settings g_settings;
@@ -85,6 +91,8 @@ bool ParseSettings() {
     } else if (const wchar_t* v = value_of(L"--handle_access=")) {
       g_settings.limit_access = true;
       g_settings.handle_access = std::wcstoul(v, nullptr, 0);
+    } else if (const wchar_t* v = value_of(L"--refuse_blanket=")) {
+      g_settings.blanket_hr = ParseHresult(v);
     } else if (arg == L"--no_process") {
       g_settings.no_process = true;
     } else if (const wchar_t* v = value_of(L"--no_process=")) {
@@ -180,8 +188,8 @@ class Channel : public IElevatorChannel {
 };
 
 // What the class hands out. It marshals itself as the client proxy class
-// of elevator_proxy.dll carrying a standard proxy of a Channel (see
-// elevator_proxy.cc for why).
+// of elevator_proxy.dll carrying the answer to the proxy settings, then a
+// standard proxy of a Channel (see elevator_proxy.cc for why).
 class Elevator : public IElevator, public IMarshal {
  public:
   Elevator() { ::InterlockedIncrement(&g_objects); }
@@ -234,12 +242,20 @@ class Elevator : public IElevator, public IMarshal {
   HRESULT STDMETHODCALLTYPE GetMarshalSizeMax(REFIID, void*, DWORD context,
                                               void* context_data, DWORD flags,
                                               DWORD* size) override {
-    return ::CoGetMarshalSizeMax(size, IID_IElevatorChannel, GetChannel(),
-                                 context, context_data, flags);
+    DWORD channel_size = 0;
+    const HRESULT hr =
+        ::CoGetMarshalSizeMax(&channel_size, IID_IElevatorChannel, GetChannel(),
+                              context, context_data, flags);
+    if (SUCCEEDED(hr)) *size = sizeof(ElevatorMarshalHeader) + channel_size;
+    return hr;
   }
   HRESULT STDMETHODCALLTYPE MarshalInterface(IStream* stream, REFIID, void*,
                                              DWORD context, void* context_data,
                                              DWORD flags) override {
+    ElevatorMarshalHeader header = {};
+    header.blanket_hr = g_settings.blanket_hr;
+    const HRESULT hr = WriteMarshalHeader(stream, header);
+    if (FAILED(hr)) return hr;
     return ::CoMarshalInterface(stream, IID_IElevatorChannel, GetChannel(),
                                 context, context_data, flags);
   }
@@ -248,7 +264,7 @@ class Elevator : public IElevator, public IMarshal {
     return E_NOTIMPL;
   }
   HRESULT STDMETHODCALLTYPE ReleaseMarshalData(IStream* stream) override {
-    return ::CoReleaseMarshalData(stream);
+    return ReleaseElevatorMarshalData(stream);
   }
   HRESULT STDMETHODCALLTYPE DisconnectObject(DWORD) override { return S_OK; }
 
@@ -260,35 +276,6 @@ class Elevator : public IElevator, public IMarshal {
 
   LONG refs_ = 1;
   Channel* channel_ = nullptr;
-};
-
-class Factory : public IClassFactory {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid,
-                                           void** object) override {
-    if (!object) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-      *object = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  // Lives as long as the program.
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid,
-                                           void** object) override {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    Elevator* elevator = new Elevator();
-    const HRESULT hr = elevator->QueryInterface(riid, object);
-    elevator->Release();
-    return hr;
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 };
 
 }  // namespace
@@ -303,7 +290,8 @@ int wmain() {
   ::CoInitializeSecurity(nullptr, -1, nullptr, nullptr,
                          RPC_C_AUTHN_LEVEL_DEFAULT, RPC_C_IMP_LEVEL_IDENTIFY,
                          nullptr, EOAC_NONE, nullptr);
-  static Factory factory;
+  // Lives as long as the program.
+  static testing_util::StaticClassFactory<Elevator> factory;
   DWORD cookie = 0;
   if (FAILED(::CoRegisterClassObject(g_settings.clsid, &factory,
                                      CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,

@@ -5,13 +5,16 @@
 // reason is the proxy settings: Wine's standard proxies answer
 // CoSetProxyBlanket with E_NOTIMPL, so a standard IElevator proxy would stop
 // every call there. This object takes the settings (IClientSecurity), hands
-// them to the service with each call, and forwards RunCommandLine.
+// them to the service with each call, and forwards RunCommandLine. A service
+// told to refuse the settings says so in its marshal data; the refusal then
+// comes from here, as a real proxy's would.
 #include <windows.h>
 #include <objbase.h>
 
 #include "base/win/scoped_com.h"
 #include "elevator.h"
 #include "elevator_double_ids.h"
+#include "testing/com_class_factory.h"
 
 extern "C" HRESULT WINAPI PrxDllGetClassObject(REFCLSID rclsid, REFIID riid,
                                                void** object);
@@ -87,13 +90,17 @@ class ElevatorClientProxy : public IElevator,
   HRESULT STDMETHODCALLTYPE UnmarshalInterface(IStream* stream, REFIID riid,
                                                void** object) override {
     if (channel_) return E_UNEXPECTED;
-    const HRESULT hr = ::CoUnmarshalInterface(stream, IID_IElevatorChannel,
-                                              channel_.receive_void());
+    ElevatorMarshalHeader header = {};
+    HRESULT hr = ReadMarshalHeader(stream, &header);
+    if (FAILED(hr)) return hr;
+    blanket_hr_ = header.blanket_hr;
+    hr = ::CoUnmarshalInterface(stream, IID_IElevatorChannel,
+                                channel_.receive_void());
     if (FAILED(hr)) return hr;
     return QueryInterface(riid, object);
   }
   HRESULT STDMETHODCALLTYPE ReleaseMarshalData(IStream* stream) override {
-    return ::CoReleaseMarshalData(stream);
+    return ReleaseElevatorMarshalData(stream);
   }
   HRESULT STDMETHODCALLTYPE DisconnectObject(DWORD) override { return S_OK; }
 
@@ -118,6 +125,7 @@ class ElevatorClientProxy : public IElevator,
                                        DWORD authn_level, DWORD imp_level,
                                        void* auth_info,
                                        DWORD capabilities) override {
+    if (FAILED(blanket_hr_)) return blanket_hr_;
     blanket_.set = 1;
     blanket_.authn_service = authn_service;
     blanket_.authz_service = authz_service;
@@ -138,37 +146,10 @@ class ElevatorClientProxy : public IElevator,
   LONG refs_ = 1;
   base::win::ScopedComPtr<IElevatorChannel> channel_;
   ElevatorBlanket blanket_ = {};
+  HRESULT blanket_hr_ = S_OK;
 };
 
-class ClientProxyFactory : public IClassFactory {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid,
-                                           void** object) override {
-    if (!object) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-      *object = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  // Static: lives as long as the DLL.
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid,
-                                           void** object) override {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    ElevatorClientProxy* proxy = new ElevatorClientProxy();
-    const HRESULT hr = proxy->QueryInterface(riid, object);
-    proxy->Release();
-    return hr;
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-};
-
-ClientProxyFactory g_client_proxy_factory;
+testing_util::StaticClassFactory<ElevatorClientProxy> g_client_proxy_factory;
 
 }  // namespace
 
