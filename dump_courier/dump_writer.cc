@@ -27,10 +27,14 @@ base::FilePath WriteProcessDump(uint32_t pid) {
   if (!base::CreateTemporaryFile(&temp_path)) return base::FilePath();
   base::FilePath path = temp_path.AddExtensionASCII("dmp");
 
+  // Only a file made here and now: the name is known as soon as the ".tmp"
+  // file shows up in a folder others may write to, so whatever is already
+  // there (a link planted meanwhile) is refused rather than written through.
+  // Nothing of ours can be there: the names are random and never reused.
   // Closed on every way out; null and INVALID_HANDLE_VALUE both mean none.
   base::win::ScopedHandle file(
-      ::CreateFileW(path.value().c_str(), GENERIC_WRITE, 0, nullptr,
-                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+      ::CreateFileW(path.value().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.is_valid()) {
     process_support::DebugLog("[dump_uploader]open failed");
     return base::FilePath();

@@ -356,7 +356,8 @@ ScopedJob::~ScopedJob() = default;
 
 base::Process StartProcess(const std::wstring& command_line,
                            const base::FilePath& working_dir, HANDLE token,
-                           DWORD flags, base::win::ScopedHandle* thread) {
+                           DWORD flags, base::win::ScopedHandle* thread,
+                           const base::FilePath& program) {
   std::vector<wchar_t> buffer(command_line.begin(), command_line.end());
   buffer.push_back(L'\0');
   STARTUPINFOW startup = {};
@@ -364,12 +365,15 @@ base::Process StartProcess(const std::wstring& command_line,
   PROCESS_INFORMATION info = {};
   const wchar_t* directory =
       working_dir.empty() ? nullptr : working_dir.value().c_str();
+  const wchar_t* application =
+      program.empty() ? nullptr : program.value().c_str();
   const BOOL started =
-      token ? ::CreateProcessAsUserW(token, nullptr, buffer.data(), nullptr,
-                                     nullptr, FALSE, flags, nullptr, directory,
-                                     &startup, &info)
-            : ::CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE,
-                               flags, nullptr, directory, &startup, &info);
+      token
+          ? ::CreateProcessAsUserW(token, application, buffer.data(), nullptr,
+                                   nullptr, FALSE, flags, nullptr, directory,
+                                   &startup, &info)
+          : ::CreateProcessW(application, buffer.data(), nullptr, nullptr,
+                             FALSE, flags, nullptr, directory, &startup, &info);
   if (!started) return base::Process();
   base::win::ScopedHandle own_thread(info.hThread);
   if (thread) *thread = std::move(own_thread);
@@ -377,12 +381,12 @@ base::Process StartProcess(const std::wstring& command_line,
 }
 
 base::Process ScopedJob::Start(const std::wstring& command_line,
-                               const base::FilePath& working_dir,
-                               HANDLE token) {
+                               const base::FilePath& working_dir, HANDLE token,
+                               const base::FilePath& program) {
   if (!job_.is_valid()) return base::Process();
   base::win::ScopedHandle thread;
-  base::Process process =
-      StartProcess(command_line, working_dir, token, CREATE_SUSPENDED, &thread);
+  base::Process process = StartProcess(command_line, working_dir, token,
+                                       CREATE_SUSPENDED, &thread, program);
   if (!process.IsValid()) {
     const DWORD error = ::GetLastError();
     error_ = "cannot start " + base::WideToUTF8(command_line) + ": " +

@@ -147,11 +147,15 @@ ProcessResult RunProcessTree(
 // Starts command_line (program quoted by the caller) in working_dir with
 // token when it is not null, else with this process's rights, and with the
 // creation flags. The thread handle goes to thread when it is not null.
-// Invalid, with GetLastError() telling why, when the start failed.
+// program, when given, is the file started (CreateProcessW's application
+// name; a relative one resolves against this process's working folder),
+// else the command line's first element. Invalid, with GetLastError()
+// telling why, when the start failed.
 base::Process StartProcess(const std::wstring& command_line,
                            const base::FilePath& working_dir, HANDLE token,
                            DWORD flags,
-                           base::win::ScopedHandle* thread = nullptr);
+                           base::win::ScopedHandle* thread = nullptr,
+                           const base::FilePath& program = base::FilePath());
 
 // A job object of the test's own: the processes it starts, and everything
 // they start in turn, belong to it, so a test can wait for a whole process
@@ -169,10 +173,11 @@ class ScopedJob {
   // token when it is not null, else with this process's rights. The process
   // is made suspended and only resumed once it belongs to the job, so none
   // of its children can start outside it. Invalid with error() set when a
-  // step failed.
+  // step failed. program: as for StartProcess.
   base::Process Start(const std::wstring& command_line,
                       const base::FilePath& working_dir = base::FilePath(),
-                      HANDLE token = nullptr);
+                      HANDLE token = nullptr,
+                      const base::FilePath& program = base::FilePath());
   // Waits up to timeout_ms for process, one the job started, to end and
   // stores its exit code. False when it still runs by then: error() names
   // the command line last started, and every process of the job is ended.

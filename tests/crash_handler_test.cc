@@ -369,6 +369,58 @@ TEST(CrashReporterLocationTest, ExecutableDirWhenNoneOrEmptySet) {
   }
 }
 
+// No reporter folder set and an executable whose path does not fit in
+// MAX_PATH with its terminator: 260 characters, the shortest such path, for
+// which GetModuleFileNameW just fills the buffer. The executable's folder
+// then counts as unknown and the reporter is looked for by its bare name in
+// the current folder. (Wine starts a program from such a path only by a name
+// relative to the starting process's working folder.)
+TEST(CrashReporterLocationTest,
+     ExecutablePathOfMaxPathLooksInTheCurrentFolder) {
+  ScopedTempDir temp;
+  const std::wstring kChild = L"crash_child.exe";
+  // Folders below temp until the child's path is MAX_PATH characters long.
+  std::wstring deep = temp.path().Append(L"deep").value();
+  const size_t deep_size = MAX_PATH - 1 - kChild.size();
+  ASSERT_LT(deep.size(), deep_size);
+  while (deep.size() < deep_size) {
+    const size_t missing = deep_size - deep.size();
+    // A backslash and a name; the last one takes all that is missing.
+    deep += L"\\" + std::wstring(missing > 201 ? 100 : missing - 1, L'd');
+  }
+  const base::FilePath child = base::FilePath(deep).Append(kChild);
+  ASSERT_EQ(child.value().size(), size_t{MAX_PATH});
+  ASSERT_TRUE(CreateDirectories(child.DirName()));
+  ASSERT_TRUE(CopyFileTo(BinDir().Append(kChild), child));
+  const base::FilePath current = temp.path().Append(L"current");
+  ASSERT_TRUE(CreateDirectories(current));
+  ASSERT_TRUE(CopyFileTo(BinDir().Append(L"zq_crash_reporter.exe"),
+                         current.Append(L"zq_crash_reporter.exe")));
+
+  const base::FilePath notes = temp.path().Append(L"notes.txt");
+  const std::wstring command = L"\"" + kChild + L"\" access_violation " +
+                               Quote("out|" + base::WideToUTF8(notes.value())) +
+                               L" " + Quote("install|1|a");
+  wchar_t saved[MAX_PATH] = {};
+  ASSERT_NE(::GetCurrentDirectoryW(MAX_PATH, saved), 0u);
+  ASSERT_TRUE(::SetCurrentDirectoryW(deep.c_str()));
+  testing_util::ScopedJob job;
+  const base::Process process =
+      job.Start(command, current, nullptr, base::FilePath(kChild));
+  ASSERT_TRUE(::SetCurrentDirectoryW(saved));
+  ASSERT_TRUE(process.IsValid()) << job.error();
+  DWORD exit_code = 0;
+  EXPECT_TRUE(job.WaitForExit(process, &exit_code)) << job.error();
+  // A reporter that ran has left its record once the tree has ended.
+  ASSERT_TRUE(job.WaitUntilEmpty()) << job.error();
+  EXPECT_EQ(exit_code, kCrashExit) << std::hex << exit_code;
+  // The hand-off's line, written before the reporter is looked for.
+  EXPECT_EQ(NoteValue(ReadLines(notes), "debug").rfind("[zq_crash] code", 0),
+            0u)
+      << "the crash did not reach the hand-off";
+  EXPECT_FALSE(ReportIn(current).empty()) << "no reporter ran";
+}
+
 // A reporter that cannot be started is not waited for: the process ends
 // with its crash code after the one debug line. Waiting for the event all
 // the same would take the full minute from the moment of the crash, past

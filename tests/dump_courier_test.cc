@@ -6,14 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/files/file_util.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/win/scoped_handle.h"
+#include "testing/test_util.h"
 #include "tests/dump_courier_fixture.h"
 
 namespace dump_courier_test {
@@ -140,6 +144,216 @@ TEST_F(DumpCourierTest, EachRunMakesAFreshPairOfFiles) {
   ASSERT_EQ(files.size(), 4u) << ::testing::PrintToString(files);
   EXPECT_NE(TempFileStem({files[0], files[1]}), L"");
   EXPECT_NE(TempFileStem({files[2], files[3]}), L"");
+}
+
+// What anyone who can write to the temporary folder can do: the moment a
+// "<name>.tmp" file shows up, put a link to a file of theirs, target, at
+// "<name>.tmp.dmp", the name the dump is about to get. A hard link is made
+// by a thread of this process; a symbolic link (which Wine's Windows side
+// cannot make) by a host program, testing/link_planter.py, driven through
+// files. Either watches from construction until Finish; the link is gone
+// again when the object is.
+class DumpNamePlanter {
+ public:
+  enum class Link { kHard, kSymbolic };
+  enum class Outcome { kPlanted, kNameTaken, kFailed };
+
+  DumpNamePlanter(Link kind, const base::FilePath& folder,
+                  const base::FilePath& target) {
+    if (kind == Link::kHard) {
+      thread_ = std::thread(
+          [this, folder, target] { PlantHardLink(folder, target); });
+    } else {
+      StartHostPlanter(folder, target);
+    }
+  }
+  ~DumpNamePlanter() {
+    Finish();
+    if (host_started_) StopHostPlanter();
+  }
+
+  // Ends the watch: kPlanted when the link was made before anything else
+  // had its name, kNameTaken when something had it already; kFailed with
+  // error() telling why when neither could be found out.
+  Outcome Finish() {
+    if (thread_.joinable()) {
+      stop_ = true;
+      thread_.join();
+    } else if (host_started_ && !host_finished_) {
+      host_finished_ = true;
+      ReadHostResult();
+    }
+    return outcome_;
+  }
+  const std::string& error() const { return error_; }
+
+ private:
+  void PlantHardLink(const base::FilePath& folder,
+                     const base::FilePath& target) {
+    const std::wstring pattern = folder.Append(L"*.tmp").value();
+    error_ = "no .tmp file showed up";
+    // No pause between looks: the dump file follows the temporary file
+    // within a few system calls.
+    while (!stop_) {
+      WIN32_FIND_DATAW data;
+      const base::win::ScopedFindHandle find(
+          ::FindFirstFileW(pattern.c_str(), &data));
+      if (!find.is_valid()) continue;
+      const base::FilePath link =
+          folder.Append(std::wstring(data.cFileName) + L".dmp");
+      if (::CreateHardLinkW(link.value().c_str(), target.value().c_str(),
+                            nullptr)) {
+        outcome_ = Outcome::kPlanted;
+        return;
+      }
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+        outcome_ = Outcome::kNameTaken;
+        return;
+      }
+      error_ = "CreateHardLinkW failed: " + std::to_string(error);
+      return;
+    }
+  }
+
+  void StartHostPlanter(const base::FilePath& folder,
+                        const base::FilePath& target) {
+    const std::string watched = testing_util::UnixPathOf(folder);
+    const std::string host_target = testing_util::UnixPathOf(target);
+    const std::string control = testing_util::UnixPathOf(control_.path());
+    const std::wstring python = testing_util::DosPathOf(STOVREL_PYTHON3);
+    if (watched.empty() || host_target.empty() || control.empty() ||
+        python.empty()) {
+      error_ = "no Wine path conversion";
+      return;
+    }
+    std::wstring command = L"\"" + python + L"\"";
+    for (const std::string& arg : {std::string(STOVREL_LINK_PLANTER_SCRIPT),
+                                   watched, host_target, control})
+      command += L" \"" + base::UTF8ToWide(arg) + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info = {};
+    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
+                          nullptr, nullptr, &startup, &info)) {
+      error_ = "cannot start the planter: " + std::to_string(::GetLastError());
+      return;
+    }
+    // A host program: the handles Wine hands back for it are no real ones,
+    // so nothing to own; it is driven through files.
+    host_started_ = true;
+    if (!testing_util::WaitFor(
+            [this] {
+              return base::PathExists(control_.path().Append(L"ready"));
+            },
+            30000)) {
+      error_ = "the planter did not start watching";
+      host_finished_ = true;
+    }
+  }
+
+  void ReadHostResult() {
+    const base::FilePath result = control_.path().Append(L"result");
+    ASSERT_TRUE(
+        testing_util::WriteStringToFile(control_.path().Append(L"stop"), ""));
+    std::string text;
+    if (!testing_util::WaitFor(
+            [&] { return testing_util::ReadFileToString(result, &text); },
+            30000)) {
+      error_ = "the planter gave no result";
+      return;
+    }
+    if (text == "planted") {
+      outcome_ = Outcome::kPlanted;
+    } else if (text == "exists") {
+      outcome_ = Outcome::kNameTaken;
+    } else {
+      error_ = "the planter ended with " + text;
+    }
+  }
+
+  // Waits until the planter has removed its link and ended.
+  void StopHostPlanter() {
+    testing_util::WriteStringToFile(control_.path().Append(L"stop"), "");
+    EXPECT_TRUE(testing_util::WaitFor(
+        [this] { return base::PathExists(control_.path().Append(L"done")); },
+        30000))
+        << "the planter did not end";
+  }
+
+  testing_util::ScopedTempDir control_;
+  std::atomic<bool> stop_{false};
+  Outcome outcome_ = Outcome::kFailed;
+  std::string error_;
+  bool host_started_ = false;
+  bool host_finished_ = false;
+  std::thread thread_;
+};
+
+// A link planted at the dump's name between the temporary file and the
+// dump file is never written through: its target keeps what it held (or
+// stays absent), and the run ends as one that could not open its dump file.
+// Whether the link comes first is a race with dump_courier; a run in which
+// it came second (the name was taken) tests nothing and is run again.
+TEST_F(DumpCourierTest, NeverWritesThroughALinkPlantedAtTheDumpName) {
+  SetEnv(L"VELQUIN_STAND_IN_CALLBACK", L"sync");
+  const std::string kTargetText = "the link's target, not a dump";
+  // clang-format off
+  const struct {
+    const char* name;
+    DumpNamePlanter::Link link;
+    bool target_exists;
+  } cases[] = {
+      {"hard link", DumpNamePlanter::Link::kHard, true},
+      {"symbolic link", DumpNamePlanter::Link::kSymbolic, true},
+      // Written through, it would make a file where the link says.
+      {"symbolic link to nothing", DumpNamePlanter::Link::kSymbolic, false},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const base::FilePath target = record_dir_.path().Append(
+        base::UTF8ToWide(std::string(c.name) + ".target"));
+    if (c.target_exists) {
+      ASSERT_TRUE(testing_util::WriteStringToFile(target, kTargetText));
+    }
+    constexpr int kAttempts = 20;
+    for (int attempt = 1;; ++attempt) {
+      ASSERT_LE(attempt, kAttempts)
+          << "the link never came before dump_courier's dump file";
+      // A temporary folder of the attempt's own: a planted link is only
+      // removed with its planter.
+      const base::FilePath folder = temp_.path().Append(
+          base::UTF8ToWide(std::string(c.name) + std::to_string(attempt)));
+      ASSERT_TRUE(testing_util::CreateDirectories(folder));
+      SetEnv(L"TMP", folder.value().c_str());
+      SetEnv(L"TEMP", folder.value().c_str());
+      // The library calls of this attempt only.
+      ::DeleteFileW(record_.value().c_str());
+      DumpNamePlanter planter(c.link, folder, target);
+      const CourierRun courier = Run(Arguments());
+      const DumpNamePlanter::Outcome outcome = planter.Finish();
+      ASSERT_NE(outcome, DumpNamePlanter::Outcome::kFailed) << planter.error();
+      if (outcome == DumpNamePlanter::Outcome::kNameTaken) continue;
+
+      EXPECT_EQ(courier.run.exit_code, kFailed);
+      EXPECT_EQ(courier.lines, (std::vector<std::string>{
+                                   "[dump_uploader] " + courier.arguments,
+                                   "[dump_uploader]open failed",
+                                   "[dump_uploader]create dump failed"}));
+      std::string text;
+      if (c.target_exists) {
+        ASSERT_TRUE(testing_util::ReadFileToString(target, &text));
+        // Not EXPECT_EQ: a dump written through the link would fill the log.
+        EXPECT_TRUE(text == kTargetText)
+            << "written through the link: now " << text.size() << " bytes";
+      } else {
+        EXPECT_FALSE(base::PathExists(target)) << "made through the link";
+      }
+      EXPECT_TRUE(RecordLines().empty());
+      break;
+    }
+  }
 }
 
 TEST_F(DumpCourierTest, BadSwitchesEndTheRunBeforeAnyFileOrLibraryCall) {

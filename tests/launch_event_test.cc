@@ -114,6 +114,24 @@ class LaunchEventTest : public ::testing::Test {
     return watcher.Stop();
   }
 
+  // After a run whose start failed as for a missing program: the dialog
+  // "Program not found!" when dialog is set, else none, and the server's
+  // requests numbering requests, the last one with params.
+  void ExpectMissingProgramReported(
+      const std::vector<testing_util::SeenMessageBox>& boxes, bool dialog,
+      size_t requests, const std::string& params) const {
+    if (dialog) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].text.find(L"Program not found!"), std::wstring::npos)
+          << base::WideToUTF8(boxes[0].text);
+    } else {
+      EXPECT_TRUE(boxes.empty());
+    }
+    const auto bodies = Bodies();
+    ASSERT_EQ(bodies.size(), requests);
+    EXPECT_EQ(bodies.back()["events"][0]["params"], params);
+  }
+
   // The decoded bodies the server has received.
   std::vector<nlohmann::json> Bodies() const {
     std::vector<nlohmann::json> bodies;
@@ -286,16 +304,45 @@ TEST_F(LaunchEventTest, QuoteInAConfiguredNameStartsNothing) {
           << base::WideToUTF8(exe.value()) << " ran";
     }
 
-    if (c.dialog) {
-      ASSERT_EQ(boxes.size(), 1u);
-      EXPECT_NE(boxes[0].text.find(L"Program not found!"), std::wstring::npos)
-          << base::WideToUTF8(boxes[0].text);
-    } else {
-      EXPECT_TRUE(boxes.empty());
-    }
-    const auto bodies = Bodies();
-    ASSERT_EQ(bodies.size(), ++expected_requests);
-    EXPECT_EQ(bodies.back()["events"][0]["params"], c.params);
+    ExpectMissingProgramReported(boxes, c.dialog, ++expected_requests,
+                                 c.params);
+  }
+}
+
+// An application name that makes the program's path longer than Windows
+// starts a program from: the start is refused before any process is made,
+// with the Windows error ERROR_FILENAME_EXCED_RANGE (206), then the codes
+// of a missing program, with the dialog outside auto-run mode. The launcher
+// itself ends as after any failed start, with exit code 0.
+TEST_F(LaunchEventTest, OverlongProgramPathIsAFailedStart) {
+  struct Case {
+    const char* name;
+    std::vector<std::wstring> args;
+    std::string params;
+    bool dialog;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"ordinary", {},
+       UntaggedParams("1.0", "[2001,2000]", 0, 1, 0, "[206]"), true},
+      {"auto-run", {L"--start_type=autorun"},
+       UntaggedParams("1.0", "[2003,2002]", 1, 1, 0, "[206]"), false},
+  };
+  // clang-format on
+  size_t expected_requests = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewInstall(nullptr);
+    const std::string app_name =
+        base::WideToUTF8(app_) + std::string(1000 - app_.size(), 'n');
+    ASSERT_TRUE(WriteStringToFile(
+        install_.Append(L"launcher_config.json"),
+        "{\"app_name\":\"" + app_name + "\",\"cur_path\":\"1.0\"}"));
+    ASSERT_TRUE(CreateDirectories(install_.Append(L"1.0").Append(L"tray")));
+
+    const auto boxes = RunLauncher(c.args);  // exit code 0, checked there
+    ExpectMissingProgramReported(boxes, c.dialog, ++expected_requests,
+                                 c.params);
   }
 }
 

@@ -9,20 +9,45 @@
 namespace base {
 namespace {
 
+constexpr std::wstring_view kLongPathPrefix = L"\\\\?\\";
+
+bool HasLongPathPrefix(std::wstring_view name) {
+  return name.substr(0, kLongPathPrefix.size()) == kLongPathPrefix;
+}
+
 // False for a name Windows never gives a file. Such a program also cannot
 // be written as the first element of a command line (a double quote ends
 // it), so it could not be started as itself.
 bool CanBeProgramName(std::wstring_view name) {
   // The long-path prefix is the one place where '?' belongs.
-  constexpr std::wstring_view kLongPathPrefix = L"\\\\?\\";
-  if (name.substr(0, kLongPathPrefix.size()) == kLongPathPrefix)
-    name.remove_prefix(kLongPathPrefix.size());
+  if (HasLongPathPrefix(name)) name.remove_prefix(kLongPathPrefix.size());
   constexpr std::wstring_view kNeverInFileNames = L"\"<>|*?";
   for (wchar_t c : name) {
     if (c < L' ' || kNeverInFileNames.find(c) != std::wstring_view::npos)
       return false;
   }
   return true;
+}
+
+// Without the long-path prefix Windows takes a program only while its full
+// path, with the terminator, fits in MAX_PATH; it refuses a longer one with
+// ERROR_FILENAME_EXCED_RANGE. Checked here because Wine's CreateProcessW
+// faults on such a name instead of refusing it.
+bool FitsWithoutLongPathPrefix(const std::wstring& name) {
+  if (HasLongPathPrefix(name)) return true;
+  // The size the full path needs, terminator included; 0 when it cannot be
+  // made, which the start itself then reports.
+  const DWORD needed = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  return needed <= MAX_PATH;
+}
+
+// What CreateProcessW asks of a working folder, which it looks at before
+// the program: one that is there and is a folder.
+bool IsUsableWorkingFolder(const FilePath& folder) {
+  if (folder.empty()) return true;  // the caller's own
+  const DWORD attributes = ::GetFileAttributesW(folder.value().c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 }  // namespace
@@ -35,6 +60,14 @@ Process LaunchProcess(const CommandLine& cmdline, const LaunchOptions& options,
   const std::wstring program = cmdline.GetProgram().value();
   if (!CanBeProgramName(program)) {
     *error = ERROR_INVALID_NAME;
+    ::SetLastError(*error);
+    return Process();
+  }
+  if (!FitsWithoutLongPathPrefix(program)) {
+    // A missing working folder is what the start would report first.
+    *error = IsUsableWorkingFolder(options.current_directory)
+                 ? ERROR_FILENAME_EXCED_RANGE
+                 : ERROR_DIRECTORY;
     ::SetLastError(*error);
     return Process();
   }

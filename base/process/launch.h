@@ -16,10 +16,13 @@ struct LaunchOptions {
 // relative name resolves against this process's working folder), with
 // cmdline.GetCommandLineString() as its command line. A program whose name
 // no file can have (a double quote, <, >, |, *, ?, a control character) is
-// refused with ERROR_INVALID_NAME. On failure the returned Process is not
-// valid and *error (when given) holds the Windows error of the failed start;
-// on success it is ERROR_SUCCESS. The thread's last error is left as the
-// failed start made it, too.
+// refused with ERROR_INVALID_NAME, and one whose full path does not fit in
+// MAX_PATH (terminator included) without the "\\?\" prefix with
+// ERROR_FILENAME_EXCED_RANGE, as Windows refuses it (ERROR_DIRECTORY when the
+// working folder is missing too, which Windows looks at first). On failure the
+// returned Process is not valid and *error (when given) holds the Windows error
+// of the failed start; on success it is ERROR_SUCCESS. The thread's last error
+// is left as the failed start made it, too.
 Process LaunchProcess(const CommandLine& cmdline, const LaunchOptions& options,
                       DWORD* error = nullptr);
 

@@ -77,6 +77,10 @@ TEST(LaunchProcessTest, LeavesTheLastErrorOfAFailedStart) {
   const base::FilePath app = dir.path().Append(L"app.exe");
   ASSERT_TRUE(CopyFileTo(BinDir().Append(L"testapp.exe"), app));
   const std::wstring in_dir = dir.path().value() + L"\\";
+  // A missing program in dir whose path is length characters long.
+  auto of_length = [&in_dir](size_t length) {
+    return in_dir + std::wstring(length - in_dir.size() - 4, L'a') + L".exe";
+  };
   // clang-format off
   const struct {
     const char* name;
@@ -110,6 +114,17 @@ TEST(LaunchProcessTest, LeavesTheLastErrorOfAFailedStart) {
        ERROR_INVALID_NAME},
       {"question mark behind the long-path prefix",
        L"\\\\?\\" + in_dir + L"a?.exe", base::FilePath(), ERROR_INVALID_NAME},
+      // MAX_PATH holds the terminator too: 259 characters is the longest
+      // path Windows starts a program from without the long-path prefix.
+      {"path of 259 characters", of_length(259), base::FilePath(),
+       ERROR_FILE_NOT_FOUND},
+      {"path of 260 characters", of_length(260), base::FilePath(),
+       ERROR_FILENAME_EXCED_RANGE},
+      {"path of 1000 characters", of_length(1000), base::FilePath(),
+       ERROR_FILENAME_EXCED_RANGE},
+      // The working folder is looked at first.
+      {"path of 1000 characters, working folder missing", of_length(1000),
+       dir.path().Append(L"no such dir"), ERROR_DIRECTORY},
   };
   // clang-format on
   for (const auto& c : cases) {
