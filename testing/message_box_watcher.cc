@@ -80,9 +80,13 @@ void MessageBoxWatcher::Watch() {
         continue;
       }
       // A box can be visible a moment before its activation, when its
-      // owner's hook renames the buttons: wait for it to become active, then
-      // read until two readings agree.
+      // owner's hook renames the buttons: wait for it to become active and
+      // for its thread to answer a message, which it does from the box's own
+      // loop, once creating and activating the box are over (a foreground
+      // window alone may be a closed box's handle that the new one reuses);
+      // then read until two readings agree.
       WaitFor([box] { return ::GetForegroundWindow() == box; }, 2000);
+      ::SendMessageTimeoutW(box, WM_NULL, 0, 0, SMTO_NORMAL, 5000, nullptr);
       SeenMessageBox seen = ReadBox(box);
       for (int i = 0; i < 100; ++i) {
         ::Sleep(30);
