@@ -6,6 +6,7 @@
 #include "base/logging.h"
 #include "base/path_service.h"
 #include "base/strings/utf_string_conversions.h"
+#include "base/win/system_library.h"
 #include "crash_handler/crash_handler.h"
 #include "data_reporter/device_id_string.h"
 #include "launcher/crash_report_settings.h"
@@ -67,6 +68,8 @@ void InitCrashHandling() {
 }  // namespace launcher
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  // First: a launcher may run elevated from a folder its user can write.
+  base::win::RestrictDllSearchToSystemFolder();
   process_support::InitCommandLine();
   launcher::SetUpLogging();
   // Before anything reads a constant, and after logging so that its lines
@@ -75,8 +78,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (launcher_constants::GetReportCrash()) launcher::InitCrashHandling();
 
   // Also for an empty id; a failure only affects taskbar grouping.
-  ::SetCurrentProcessExplicitAppUserModelID(
-      launcher_constants::GetAumid().c_str());
+  if (base::win::LoadSystemLibrary(L"shell32.dll")) {
+    ::SetCurrentProcessExplicitAppUserModelID(
+        launcher_constants::GetAumid().c_str());
+  }
 
   launcher::Launcher run;
   run.Run();
