@@ -8,6 +8,7 @@
 #include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/win/scoped_handle.h"
+#include "base/win/system_library.h"
 
 namespace base {
 namespace {
@@ -97,7 +98,9 @@ CommandLine CommandLine::FromString(const StringType& command_line) {
   if (text.empty()) return cmd;
   int num_args = 0;
   const win::ScopedLocalAlloc<wchar_t**> args(
-      ::CommandLineToArgvW(text.c_str(), &num_args));
+      win::LoadSystemLibrary(L"shell32.dll")
+          ? ::CommandLineToArgvW(text.c_str(), &num_args)
+          : nullptr);
   if (!args.is_valid()) return cmd;  // an empty command line rather than none
   cmd.InitFromArgv(StringVector(args.get(), args.get() + num_args));
   return cmd;

@@ -11,10 +11,16 @@
 # libraries themselves keep naming their system DLLs as usual, and no
 # function of a delay-loaded DLL can slip in as a static import.
 #
+# The delay-import libraries of all programs share one folder, which every
+# target made here searches first: a DLL that one program delay-loads is
+# delay-loaded by every such program that links it.
+#
 # The target also gets the delay-load hooks (base/win/delay_load_hooks.cc):
-# the DLLs come from the system folder only, and a DLL or function that
-# cannot be found is logged and ends in the delay-load exception rather than
-# in a call through an empty pointer.
+# the DLLs come from the system folder only (base::win::LoadSystemLibrary,
+# which each operation calls before its first call into such a DLL, and
+# without which it fails on its own), and a DLL or function that cannot be
+# found all the same is logged and ends in the delay-load exception rather
+# than in a call through an empty pointer.
 #
 # dlltool's stub that runs the delay-load helper on a first call keeps the
 # four integer argument registers but not the floating-point ones, which the

@@ -10,6 +10,7 @@
 #include "base/strings/utf_string_conversions.h"
 #include "base/system/sys_info.h"
 #include "base/win/scoped_winhttp_handle.h"
+#include "base/win/system_library.h"
 
 namespace data_reporter {
 
@@ -96,9 +97,14 @@ bool QmrReporter::Send(const std::string& event, const nlohmann::json& params) {
   last_error.clear();
 
   // Closed in reverse order on every way out: request, connection, session.
+  // Without WinHTTP, or the security and certificate DLLs that its TLS
+  // loads, no session opens, with the load's error.
   const base::win::ScopedWinHttpHandle session(
-      ::WinHttpOpen(L"WinHTTP/1.0", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                    WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+      base::win::LoadSystemLibraries(
+          {L"winhttp.dll", L"secur32.dll", L"crypt32.dll"})
+          ? ::WinHttpOpen(L"WinHTTP/1.0", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                          WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)
+          : nullptr);
   if (!session.is_valid()) {
     last_error = FailureText("WinHttpOpen error: %d ");
     return false;

@@ -9,6 +9,7 @@
 #include "base/win/fatal_exception.h"
 #include "base/win/scoped_com.h"
 #include "base/win/scoped_handle.h"
+#include "base/win/system_library.h"
 #include "device_identity/system_calls.h"
 
 // clang-format off
@@ -192,7 +193,9 @@ bool GetDiskIdentityFromWmi(std::string* serial, std::string* model,
                             std::string* firmware) {
   // S_FALSE: this thread is already in a single-threaded apartment; our own
   // entry is still balanced by the scope. A thread in the multithreaded
-  // apartment is refused and left alone.
+  // apartment is refused and left alone. Without OLE automation (the
+  // query's strings and values) there is no answer either.
+  if (!base::win::LoadSystemLibrary(L"oleaut32.dll")) return false;
   const base::win::ScopedCOMInitializer com;
   if (!com.Succeeded()) return false;
   return QueryDriveZero(serial, model, firmware);

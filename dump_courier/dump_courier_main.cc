@@ -8,13 +8,20 @@
 #include "base/files/file_path.h"
 #include "base/strings/string_number_conversions.h"
 #include "base/strings/utf_string_conversions.h"
+#include "base/win/system_library.h"
 #include "dump_courier/dump_uploader.h"
 #include "dump_courier/dump_writer.h"
 #include "process_support/command_line_init.h"
 #include "process_support/debug_log.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR cmd_line, int) {
-  ::ImmDisableIME(0);  // 0: the calling thread
+  // First: only velquin.dll, of the import table, comes from the program's
+  // folder; every later load comes from the system folder.
+  base::win::RestrictDllSearchToSystemFolder();
+  // Without imm32 there is no input method to turn off.
+  if (base::win::LoadSystemLibrary(L"imm32.dll")) {
+    ::ImmDisableIME(0);  // 0: the calling thread
+  }
   process_support::InitCommandLine();
   process_support::DebugLog(
       "[dump_uploader] %s",

@@ -6,6 +6,7 @@
 #include "base/files/file_util.h"
 #include "base/process/process.h"
 #include "base/win/scoped_handle.h"
+#include "base/win/system_library.h"
 #include "process_support/debug_log.h"
 
 namespace dump_courier {
@@ -49,7 +50,9 @@ base::FilePath WriteProcessDump(uint32_t pid) {
     return base::FilePath();
   }
 
-  const BOOL ok = ::MiniDumpWriteDump(process.Handle(), pid, file.get(),
+  // Without dbghelp no dump is written.
+  const BOOL ok = base::win::LoadSystemLibrary(L"dbghelp.dll") &&
+                  ::MiniDumpWriteDump(process.Handle(), pid, file.get(),
                                       kDumpType, nullptr, nullptr, nullptr);
   process_support::DebugLog("[dump_uploader]dump create %d", ok ? 1 : 0);
   if (!ok) path = base::FilePath();

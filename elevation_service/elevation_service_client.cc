@@ -9,6 +9,7 @@
 #include "base/process/launch.h"
 #include "base/process/process_info.h"
 #include "base/win/scoped_com.h"
+#include "base/win/system_library.h"
 #include "elevation_service/elevation_service_const.h"
 
 namespace elevation_service {
@@ -39,6 +40,12 @@ HRESULT RunElevatedCommandLine(const base::CommandLine& command_line,
     return LaunchDirectly(command_line, process);
   }
 
+  // Without COM the service cannot be reached: as a failed creation.
+  if (!base::win::LoadSystemLibrary(L"ole32.dll")) {
+    const HRESULT hr = HRESULT_FROM_WIN32(::GetLastError());
+    LOG(ERROR) << "fail to create elevator instance, hr = " << hr;
+    return hr;
+  }
   // Released on every way out.
   base::win::ScopedComPtr<IElevator> elevator;
   HRESULT hr =

@@ -9,6 +9,7 @@
 #include "base/logging.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/values.h"
+#include "base/win/system_library.h"
 #include "pe_tag_helper/executable_tag.h"
 #include "pe_tag_helper/tag_keys.h"
 
@@ -64,11 +65,15 @@ void ParseElevatorConfig(const std::string& text, ElevatorConfig* config) {
       base::UTF8ToWide(ReadElevatorStringKey(*root, "display_name"));
   ReadShellConfigBoolKey(*root, "oversea", &config->oversea);
 
-  if (FAILED(::CLSIDFromString(config->cls_id.c_str(), &config->clsid))) {
+  // Without ole32 neither text converts.
+  const bool have_com = base::win::LoadSystemLibrary(L"ole32.dll") != nullptr;
+  if (!have_com ||
+      FAILED(::CLSIDFromString(config->cls_id.c_str(), &config->clsid))) {
     LOG(ERROR) << "[elevator] convert cls error";
     config->clsid = CLSID();
   }
-  if (FAILED(::IIDFromString(config->iid.c_str(), &config->interface_id))) {
+  if (!have_com ||
+      FAILED(::IIDFromString(config->iid.c_str(), &config->interface_id))) {
     LOG(ERROR) << "[elevator] convert iid error";
     config->interface_id = IID();
   }

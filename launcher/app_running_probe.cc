@@ -9,6 +9,7 @@
 
 #include "base/logging.h"
 #include "base/win/scoped_handle.h"
+#include "base/win/system_library.h"
 #include "launcher/app_layout.h"
 #include "launcher/launcher.h"
 
@@ -20,6 +21,11 @@ namespace {
 constexpr wchar_t kLockWindowClass[] = L"Chrome_MessageWindow";
 
 bool FindLockWindow(const std::wstring& app_name) {
+  // Without them no window can be looked for (logged there).
+  if (!base::win::LoadSystemLibrary(L"shell32.dll") ||
+      !base::win::LoadSystemLibrary(L"user32.dll")) {
+    return false;
+  }
   wchar_t folder[MAX_PATH] = {};
   const HRESULT hr =
       ::SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, folder);

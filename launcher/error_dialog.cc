@@ -6,6 +6,7 @@
 
 #include "base/logging.h"
 #include "base/win/scoped_hook.h"
+#include "base/win/system_library.h"
 #include "launcher/launcher_constants.h"
 
 namespace launcher {
@@ -19,6 +20,9 @@ void ShowErrorDialog(const std::wstring& message) {
   const std::wstring text = launcher_constants::GetMsgErrorHint() + message +
                             L"\n" + launcher_constants::GetMsgDownloadHint();
 
+  // Without user32 there is no box: as if the user had cancelled it. The
+  // box's input-method support loads COM by name.
+  if (!base::win::LoadSystemLibraries({L"user32.dll", L"ole32.dll"})) return;
   int choice = IDCANCEL;
   {
     // MessageBoxW offers no way to name its buttons; the hook renames them
@@ -33,7 +37,7 @@ void ShowErrorDialog(const std::wstring& message) {
                            MB_ICONWARNING | MB_OKCANCEL);
   }
 
-  if (choice == IDOK) {
+  if (choice == IDOK && base::win::LoadSystemLibrary(L"shell32.dll")) {
     // The page is handed over as stored; the shell reads it in the ANSI code
     // page. Whether it opens changes nothing for the launcher, so an empty
     // page is handed over too.

@@ -1,9 +1,12 @@
 #include <windows.h>
 
+#include "base/win/system_library.h"
 #include "launcher/launcher.h"
 #include "launcher/start_up.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  // First: a launcher may run elevated from a folder its user can write.
+  base::win::RestrictDllSearchToSystemFolder();
   launcher::StartUp();
 
   launcher::Launcher run;

@@ -10,6 +10,7 @@
 #include "base/logging.h"
 #include "base/path_service.h"
 #include "base/strings/utf_string_conversions.h"
+#include "base/win/system_library.h"
 #include "crash_handler/crash_handler.h"
 #include "data_reporter/device_id_string.h"
 #include "launcher/crash_report_settings.h"
@@ -78,11 +79,14 @@ void StartUp() {
   launcher_constants::InitLaunchConstants();
   if (launcher_constants::GetReportCrash()) InitCrashHandling();
 
-  // Also for an empty id; a failure only affects taskbar grouping.
-  const SetAumidFunction set_aumid =
-      g_set_aumid_for_testing ? g_set_aumid_for_testing
-                              : &::SetCurrentProcessExplicitAppUserModelID;
-  set_aumid(launcher_constants::GetAumid().c_str());
+  // Also for an empty id; a failure only affects taskbar grouping, and so
+  // does a shell32 that cannot be loaded (logged there).
+  if (base::win::LoadSystemLibrary(L"shell32.dll")) {
+    const SetAumidFunction set_aumid =
+        g_set_aumid_for_testing ? g_set_aumid_for_testing
+                                : &::SetCurrentProcessExplicitAppUserModelID;
+    set_aumid(launcher_constants::GetAumid().c_str());
+  }
 }
 
 void SetAumidSetterForTesting(SetAumidFunction function) {

@@ -10,13 +10,17 @@
 #include "base/command_line.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/win/scoped_handle.h"
+#include "base/win/system_library.h"
 
 namespace process_support {
 
 void InitCommandLine() {
   int argc = 0;
+  // Without shell32 the command line cannot be split: as a failed split.
   const base::win::ScopedLocalAlloc<wchar_t**> argv(
-      ::CommandLineToArgvW(::GetCommandLineW(), &argc));
+      base::win::LoadSystemLibrary(L"shell32.dll")
+          ? ::CommandLineToArgvW(::GetCommandLineW(), &argc)
+          : nullptr);
   if (!argv.is_valid()) {
     ::OutputDebugStringW(L"cmd argv init error!");
     return;

@@ -173,10 +173,11 @@ class ScopedJob {
   // token when it is not null, else with this process's rights. The process
   // is made suspended and only resumed once it belongs to the job, so none
   // of its children can start outside it. Invalid with error() set when a
-  // step failed. program: as for StartProcess.
+  // step failed. flags are added to the creation flags (a debuggee's);
+  // program: as for StartProcess.
   base::Process Start(const std::wstring& command_line,
                       const base::FilePath& working_dir = base::FilePath(),
-                      HANDLE token = nullptr,
+                      HANDLE token = nullptr, DWORD flags = 0,
                       const base::FilePath& program = base::FilePath());
   // Waits up to timeout_ms for process, one the job started, to end and
   // stores its exit code. False when it still runs by then: error() names

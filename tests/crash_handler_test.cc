@@ -406,7 +406,7 @@ TEST(CrashReporterLocationTest,
   ASSERT_TRUE(::SetCurrentDirectoryW(deep.c_str()));
   testing_util::ScopedJob job;
   const base::Process process =
-      job.Start(command, current, nullptr, base::FilePath(kChild));
+      job.Start(command, current, nullptr, 0, base::FilePath(kChild));
   ASSERT_TRUE(::SetCurrentDirectoryW(saved));
   ASSERT_TRUE(process.IsValid()) << job.error();
   DWORD exit_code = 0;

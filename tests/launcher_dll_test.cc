@@ -1,16 +1,22 @@
 // Which DLLs the built launcher loads, when and from where: at its start only
-// what its way to the application's start calls; every other DLL on first
-// use, from the system folder only; and a DLL that cannot be loaded ends the
-// run in a defined way, after the application has started.
+// kernel32 and the C runtime; every other DLL from the system folder only,
+// never from its own folder or the current folder; and a DLL that cannot be
+// loaded fails only what needs it, so the application starts and the
+// launcher ends with 0.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cwchar>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "base/command_line.h"
+#include "base/process/process.h"
 #include "base/strings/utf_string_conversions.h"
+#include "testing/dll_planting.h"
+#include "testing/event_server.h"
+#include "testing/message_box_watcher.h"
 #include "testing/pe_imports.h"
 #include "testing/tag_stamper.h"
 #include "testing/test_util.h"
@@ -21,6 +27,7 @@ namespace {
 using testing_util::BinDir;
 using testing_util::CopyFileTo;
 using testing_util::CreateDirectories;
+using testing_util::EventServer;
 using testing_util::PeImports;
 using testing_util::ReadFileToString;
 using testing_util::ScopedTempDir;
@@ -30,7 +37,7 @@ std::string Lower(std::string text) {
   return text;
 }
 
-TEST(LauncherDllTest, LoadsAtStartOnlyWhatItsStartCalls) {
+TEST(LauncherDllTest, LoadsAtStartOnlyKnownDlls) {
   // The shipping build and the two builds that the other tests run.
   for (const wchar_t* name :
        {L"stovrel_launcher.exe", L"stovrel_launcher_quiet.exe",
@@ -41,13 +48,16 @@ TEST(LauncherDllTest, LoadsAtStartOnlyWhatItsStartCalls) {
     ASSERT_TRUE(testing_util::ReadPeImports(launcher, &imports));
     std::set<std::string> at_start;
     for (const std::string& dll : imports.at_start) at_start.insert(Lower(dll));
-    // Splitting the command line and the AppUserModelID need shell32;
-    // everything else before the start is kernel32 and the C runtime.
-    EXPECT_EQ(at_start, (std::set<std::string>{"kernel32.dll", "msvcrt.dll",
-                                               "shell32.dll"}));
-    EXPECT_FALSE(imports.delay_loaded.empty());
-    for (const std::string& dll : imports.delay_loaded) {
-      EXPECT_EQ(at_start.count(Lower(dll)), 0u) << dll;
+    // A DLL of the import table, and its own imports, would be looked for in
+    // the launcher's folder first; Windows takes these two from its known
+    // DLLs. The shell's two calls before the start load it on first use.
+    EXPECT_EQ(at_start, (std::set<std::string>{"kernel32.dll", "msvcrt.dll"}));
+    std::set<std::string> delay_loaded;
+    for (const std::string& dll : imports.delay_loaded)
+      delay_loaded.insert(Lower(dll));
+    EXPECT_EQ(delay_loaded.count("shell32.dll"), 1u);
+    for (const std::string& dll : delay_loaded) {
+      EXPECT_EQ(at_start.count(dll), 0u) << dll;
     }
     // One file that needs nothing but system DLLs.
     for (const auto* list : {&imports.at_start, &imports.delay_loaded}) {
@@ -63,74 +73,129 @@ TEST(LauncherDllTest, LoadsAtStartOnlyWhatItsStartCalls) {
   }
 }
 
-// A DLL override of Wine for one program name (the prefix's
-// AppDefaults\<name>\DllOverrides), removed afterwards. Wine reads the
-// environment's overrides from the host side, which a Windows program cannot
-// change for its children; the registry it reads at every process start.
-class ScopedDllOverride {
- public:
-  ScopedDllOverride(const std::wstring& program, const wchar_t* dll,
-                    const wchar_t* load_order)
-      : key_(L"Software\\Wine\\AppDefaults\\" + program) {
-    const std::wstring overrides = key_ + L"\\DllOverrides";
-    ok_ = ::RegSetKeyValueW(
-              HKEY_CURRENT_USER, overrides.c_str(), dll, REG_SZ, load_order,
-              static_cast<DWORD>((std::wcslen(load_order) + 1) *
-                                 sizeof(wchar_t))) == ERROR_SUCCESS;
-  }
-  ~ScopedDllOverride() { ::RegDeleteTreeW(HKEY_CURRENT_USER, key_.c_str()); }
-  ScopedDllOverride(const ScopedDllOverride&) = delete;
-  ScopedDllOverride& operator=(const ScopedDllOverride&) = delete;
-  bool ok() const { return ok_; }
+// DLLs that are loaded before a program's first instruction and that
+// Windows takes from its known DLLs, never from the program's folder.
+const std::set<std::string>& KnownDlls() {
+  static const std::set<std::string> known = {"ntdll.dll", "kernel32.dll",
+                                              "kernelbase.dll", "msvcrt.dll"};
+  return known;
+}
 
- private:
-  std::wstring key_;
-  bool ok_ = false;
+// The ways of a run, each with what shows that it took that way.
+struct RunCase {
+  const char* name;
+  bool report_crash;
+  // No "launcher_config.json": the error dialog, and no start.
+  bool config = true;
+  bool auto_run = false;
+  bool version_switch = false;
+  bool invoke_crash = false;
 };
 
-// A tagged launcher under a name of the test's own (DLL overrides go by the
-// program's name, and other tests run launchers at the same time), beside
-// "launcher_config.json" and version 1.0.0 of a test application of the same
-// name; run with "--enable_log".
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
+// A tagged loopback launcher under a program name of the case's own (Wine's
+// DLL overrides go by it, and other tests run launchers at the same time),
+// beside "launcher_config.json", version 1.0.0 of a test application (main
+// and tray), version 2.0.0 and the installer double for a switch, and the
+// crash reporter double; run with "--enable_log" from a folder of its own
+// as the current folder, with the event server listening.
 class LauncherDllRunTest : public ::testing::Test {
  protected:
-  void Install(const std::string& tag, const std::string& name) {
+  void SetUp() override { ASSERT_TRUE(server_.Start()) << server_.error(); }
+  void TearDown() override { EXPECT_TRUE(server_.Stop()) << server_.error(); }
+
+  void Install(const std::string& name, const RunCase& c) {
     dir_ = temp_.path().Append(L"Stovrel");
+    cwd_ = temp_.path().Append(L"cwd");
     ASSERT_TRUE(CreateDirectories(dir_));
+    ASSERT_TRUE(CreateDirectories(cwd_));
     program_ = base::UTF8ToWide(name) + L".exe";
     launcher_ = dir_.Append(program_);
-    ASSERT_TRUE(testing_util::CopyAndStampTag(testing_util::BuiltLauncher(),
-                                              launcher_, tag));
-    const std::string app = "app_" + name;
+    // No uninstall key: the reporter lies in the launcher's "tray" folder.
+    const std::string tag =
+        std::string("{\"report_crash\": ") +
+        (c.report_crash ? "true" : "false") +
+        ", \"crash_reporter_app_id\": 7, "
+        "\"crash_reporter_app_name\": \"stovrel\", "
+        "\"reg_uninst_subkey\": \"Software\\\\StovrelNoSuchKey\"}";
+    ASSERT_TRUE(testing_util::CopyAndStampTag(
+        BinDir().Append(L"stovrel_launcher_loopback.exe"), launcher_, tag));
+    app_ = "app_" + name;
+    const base::FilePath testapp = BinDir().Append(L"testapp.exe");
+    for (const wchar_t* version : {L"1.0.0", L"2.0.0"}) {
+      const base::FilePath tray = dir_.Append(version).Append(L"tray");
+      ASSERT_TRUE(CreateDirectories(tray));
+      ASSERT_TRUE(CopyFileTo(testapp, AppExe(version, false)));
+      ASSERT_TRUE(CopyFileTo(testapp, AppExe(version, true)));
+    }
+    ASSERT_TRUE(CreateDirectories(dir_.Append(L"tray")));
+    ASSERT_TRUE(
+        CopyFileTo(BinDir().Append(L"zq_crash_reporter.exe"),
+                   dir_.Append(L"tray").Append(L"zq_crash_reporter.exe")));
+    const base::FilePath installer = dir_.Append(L"installer.exe");
+    ASSERT_TRUE(
+        CopyFileTo(BinDir().Append(L"installer_double.exe"), installer));
+    if (!c.config) return;
+    std::string config =
+        "{\"app_name\": \"" + app_ + "\", \"cur_path\": \"1.0.0\"";
+    if (c.version_switch) {
+      config +=
+          ", \"need_update\": true, \"new_path\": \"2.0.0\", "
+          "\"installer_path\": \"" +
+          crash_tests::JsonEscaped(installer.value()) + "\"";
+    }
     ASSERT_TRUE(testing_util::WriteStringToFile(
-        dir_.Append(L"launcher_config.json"),
-        "{\"app_name\": \"" + app + "\", \"cur_path\": \"1.0.0\"}"));
-    app_exe_ = dir_.Append(L"1.0.0").Append(base::UTF8ToWide(app) + L".exe");
-    ASSERT_TRUE(CreateDirectories(app_exe_.DirName()));
-    ASSERT_TRUE(CopyFileTo(BinDir().Append(L"testapp.exe"), app_exe_));
+        dir_.Append(L"launcher_config.json"), config + "}"));
   }
 
-  // Runs the launcher with Wine's load order for dll set to load_order for
-  // this launcher alone, until it and all it started (the application, a
-  // reporter) have ended.
-  testing_util::ProcessResult RunWithDllOverride(const wchar_t* dll,
-                                                 const wchar_t* load_order) {
-    ScopedDllOverride override(program_, dll, load_order);
-    EXPECT_TRUE(override.ok());
-    const auto result = testing_util::RunProcessTree(
-        L"\"" + launcher_.value() + L"\" --enable_log", dir_);
-    EXPECT_TRUE(result.started) << result.error;
-    EXPECT_FALSE(result.timed_out) << result.error;
-    return result;
+  base::FilePath AppExe(const wchar_t* version, bool tray) const {
+    const base::FilePath dir = dir_.Append(version);
+    const std::wstring app = base::UTF8ToWide(app_);
+    return tray ? dir.Append(L"tray").Append(app + L"_tray.exe")
+                : dir.Append(app + L".exe");
   }
 
-  bool AppStarted() const {
-    const base::FilePath record(app_exe_.value() + L".record");
-    return testing_util::WaitFor([&] {
-      std::string text;
-      return ReadFileToString(record, &text) &&
-             text.find("\ncwd:") != std::string::npos;
-    });
+  struct Outcome {
+    DWORD exit_code = 0;
+    std::vector<testing_util::SeenMessageBox> boxes;
+  };
+
+  std::wstring CommandLine(const std::vector<std::wstring>& args) const {
+    base::CommandLine cmd(launcher_);
+    cmd.AppendArgNative(L"--enable_log");
+    for (const std::wstring& arg : args) cmd.AppendArgNative(arg);
+    return cmd.GetCommandLineString();
+  }
+
+  // Runs the launcher with args until it and all it started (the
+  // application, the installer, a reporter) have ended, closing any message
+  // box it shows.
+  Outcome Run(const std::vector<std::wstring>& args) {
+    Outcome outcome;
+    testing_util::MessageBoxWatcher watcher(::GetCurrentProcessId());
+    testing_util::ScopedJob job;
+    const base::Process process = job.Start(CommandLine(args), cwd_);
+    EXPECT_TRUE(process.IsValid()) << job.error();
+    if (!process.IsValid()) return outcome;
+    watcher.SetProcessId(::GetProcessId(process.Handle()));
+    EXPECT_TRUE(job.WaitForExit(process, &outcome.exit_code)) << job.error();
+    EXPECT_TRUE(job.WaitUntilEmpty()) << job.error();
+    outcome.boxes = watcher.Stop();
+    return outcome;
+  }
+
+  // How many runs the application version started, as its record says.
+  int AppRuns(const wchar_t* version, bool tray) const {
+    std::string text;
+    ReadFileToString(base::FilePath(AppExe(version, tray).value() + L".record"),
+                     &text);
+    int runs = 0;
+    for (size_t at = text.find("\ncwd:"); at != std::string::npos;
+         at = text.find("\ncwd:", at + 1)) {
+      ++runs;
+    }
+    return runs;
   }
 
   std::string Log() const {
@@ -139,85 +204,196 @@ class LauncherDllRunTest : public ::testing::Test {
     return text;
   }
 
+  size_t Events() const { return server_.Requests().size(); }
+
+  // Checks that a run of case c took its way: its start, box, event or
+  // report, the count-th run of the case.
+  void ExpectWayTaken(const RunCase& c, const Outcome& outcome, int count) {
+    EXPECT_EQ(outcome.exit_code, c.invoke_crash ? 0x7A71u : 0u)
+        << std::hex << outcome.exit_code;
+    EXPECT_EQ(outcome.boxes.size(), c.config ? 0u : 1u);
+    if (c.invoke_crash) {
+      const auto report = crash_tests::ReportIn(dir_.Append(L"tray"));
+      EXPECT_EQ(report.count("code") ? report.at("code") : "none",
+                "0xc0000005");
+      EXPECT_EQ(Events(), 0u);
+      return;
+    }
+    EXPECT_EQ(Events(), static_cast<size_t>(count));
+    if (!c.config) return;
+    const wchar_t* version = c.version_switch ? L"2.0.0" : L"1.0.0";
+    EXPECT_EQ(AppRuns(version, c.auto_run), count);
+  }
+
   ScopedTempDir temp_;
+  EventServer server_;
   base::FilePath dir_;
+  base::FilePath cwd_;
   std::wstring program_;
   base::FilePath launcher_;
-  base::FilePath app_exe_;
+  std::string app_;
 };
 
-// The event's WinHTTP is the first DLL the launcher needs after the start.
+class LauncherPlantedDllTest : public LauncherDllRunTest,
+                               public ::testing::WithParamInterface<RunCase> {};
+
+// Every DLL that a run of the case loads, as Wine's loader trace lists it,
+// is planted beside the launcher and in its current folder, with Wine told
+// to prefer a file found on the search path over its own: a second run
+// takes none of them, and still takes its way.
+TEST_P(LauncherPlantedDllTest, TakesNoDllFromItsOwnOrTheCurrentFolder) {
+  const RunCase& c = GetParam();
+  Install(std::string("launcher_planted_") + c.name, c);
+  std::vector<std::wstring> args;
+  if (c.auto_run) args.push_back(L"--start_type=autorun");
+  if (c.invoke_crash) args.push_back(L"--invoke_crash");
+
+  std::set<std::string> loaded;
+  {
+    testing_util::MessageBoxWatcher watcher(::GetCurrentProcessId());
+    const testing_util::ListedRun listed = testing_util::RunListingDlls(
+        CommandLine(args), cwd_,
+        [&watcher](DWORD pid) { watcher.SetProcessId(pid); });
+    ASSERT_TRUE(listed.ended) << listed.error;
+    watcher.Stop();
+    loaded = listed.system_dlls;
+  }
+  // Loaded with the program: not the launcher's to choose.
+  for (const std::string& known : KnownDlls()) loaded.erase(known);
+  // The event's TLS stack at least, and COM for the switch.
+  if (!c.invoke_crash) {
+    EXPECT_EQ(loaded.count("winhttp.dll"), 1u);
+  }
+  if (c.version_switch) {
+    EXPECT_EQ(loaded.count("ole32.dll"), 1u);
+  }
+
+  const std::vector<base::FilePath> folders = {dir_, cwd_};
+  const auto orders = testing_util::PlantMarkerDlls(loaded, folders);
+  ASSERT_EQ(orders.size(), loaded.size());
+  // The first run's report goes, so that the second run must make its own.
+  ::DeleteFileW(
+      dir_.Append(L"tray").Append(L"zq_crash_reporter.txt").value().c_str());
+  {
+    testing_util::ScopedDllOverrides overrides(program_, orders);
+    ASSERT_TRUE(overrides.ok());
+    ExpectWayTaken(c, Run(args), 2);
+  }
+  EXPECT_EQ(testing_util::LoadedMarkers(loaded, folders),
+            std::vector<std::string>())
+      << "of " << loaded.size() << " planted";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, LauncherPlantedDllTest,
+    ::testing::Values(
+        RunCase{.name = "Ordinary", .report_crash = false},
+        RunCase{.name = "AutoRun", .report_crash = false, .auto_run = true},
+        RunCase{.name = "ErrorDialog", .report_crash = false, .config = false},
+        RunCase{.name = "CrashReportingOn", .report_crash = true},
+        RunCase{.name = "VersionSwitch",
+                .report_crash = false,
+                .version_switch = true},
+        RunCase{.name = "Crash", .report_crash = true, .invoke_crash = true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A system DLL that cannot be loaded, with crash reporting off and on.
 struct MissingDllCase {
-  const char* name;
-  bool report_crash;
-  DWORD exit_code;
+  const char* dll;
+  bool report_crash = false;
+  // Whether the launcher can still read its command line ("--enable_log")
+  // and so write its log: not without the shell or what it imports.
+  bool logs = false;
+  // Whether the event still goes out: not without WinHTTP or what Wine's
+  // WinHTTP imports (COM, OLE automation, user32).
+  bool event = false;
+  // Whether the event's device identifier is empty: without the adapter
+  // list and NetBIOS, no MAC address.
+  bool empty_id = false;
+  // A pending switch to version 2.0.0: COM, the running-application probe
+  // and the elevation check before the installer and the new version.
+  bool version_switch = false;
 };
 
-void PrintTo(const MissingDllCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MissingDllCase& c, std::ostream* os) {
+  *os << c.dll << (c.report_crash ? " crash reporting on" : "")
+      << (c.version_switch ? " version switch" : "");
+}
 
 class LauncherMissingDllTest
     : public LauncherDllRunTest,
       public ::testing::WithParamInterface<MissingDllCase> {};
 
-TEST_P(LauncherMissingDllTest, EndsInTheDelayLoadExceptionAfterTheStart) {
+TEST_P(LauncherMissingDllTest, FailsOnlyWhatNeedsIt) {
   const MissingDllCase& c = GetParam();
-  // No uninstall key: the reporter lies in the launcher's "tray" folder.
-  Install(std::string("{\"report_crash\": ") +
-              (c.report_crash ? "true" : "false") +
-              ", \"crash_reporter_app_id\": 7, "
-              "\"crash_reporter_app_name\": \"stovrel\", "
-              "\"reg_uninst_subkey\": \"Software\\\\StovrelNoSuchKey\"}",
-          std::string("launcher_missing_dll_") + c.name);
-  const base::FilePath tray = dir_.Append(L"tray");
-  ASSERT_TRUE(CreateDirectories(tray));
-  ASSERT_TRUE(CopyFileTo(BinDir().Append(L"zq_crash_reporter.exe"),
-                         tray.Append(L"zq_crash_reporter.exe")));
+  const RunCase run{.name = "",
+                    .report_crash = c.report_crash,
+                    .version_switch = c.version_switch};
+  Install(std::string("launcher_missing_") + c.dll +
+              (c.report_crash ? "_crash" : "") +
+              (c.version_switch ? "_switch" : ""),
+          run);
+  const std::wstring dll = base::UTF8ToWide(c.dll);
+  // An empty load order disables the DLL, and every DLL that imports it.
+  testing_util::ScopedDllOverrides overrides(program_, {{dll, L""}});
+  ASSERT_TRUE(overrides.ok());
+  const Outcome outcome = Run({});
 
-  // An empty load order disables the DLL.
-  const auto result = RunWithDllOverride(L"winhttp", L"");
-  ASSERT_TRUE(result.started);
-  ASSERT_FALSE(result.timed_out);
-  EXPECT_EQ(result.exit_code, c.exit_code) << std::hex << result.exit_code;
-  EXPECT_TRUE(AppStarted());
-  EXPECT_NE(Log().find("Cannot load winhttp.dll from the system folder: "),
-            std::string::npos)
-      << Log();
-  EXPECT_NE(Log().find("(0x7E)"), std::string::npos) << Log();
-
-  const auto report = crash_tests::ReportIn(tray);
-  if (c.report_crash) {
-    ASSERT_FALSE(report.empty()) << "the reporter did not run";
-    EXPECT_EQ(report.at("code"), "0xc06d007e");
-  } else {
-    EXPECT_TRUE(report.empty());
+  EXPECT_EQ(outcome.exit_code, 0u) << std::hex << outcome.exit_code;
+  EXPECT_EQ(AppRuns(c.version_switch ? L"2.0.0" : L"1.0.0", false), 1);
+  EXPECT_TRUE(outcome.boxes.empty());
+  EXPECT_TRUE(crash_tests::ReportIn(dir_.Append(L"tray")).empty());
+  const std::string log = Log();
+  if (c.logs) {
+    // Each DLL that could not be loaded once, however many operations
+    // needed it.
+    static const std::string kLine = "Cannot load ";
+    std::vector<std::string> dlls;
+    for (size_t at = log.find(kLine); at != std::string::npos;
+         at = log.find(kLine, at + 1)) {
+      const size_t start = at + kLine.size();
+      dlls.push_back(log.substr(start, log.find(' ', start) - start));
+    }
+    EXPECT_FALSE(dlls.empty()) << log;
+    const std::set<std::string> distinct(dlls.begin(), dlls.end());
+    EXPECT_EQ(distinct.size(), dlls.size()) << log;
+  }
+  const auto requests = server_.Requests();
+  ASSERT_EQ(requests.size(), c.event ? 1u : 0u) << log;
+  if (c.event) {
+    EXPECT_EQ(
+        requests[0].body.find("\"user_unique_id\":\"\"") != std::string::npos,
+        c.empty_id)
+        << requests[0].body;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    CrashReporting, LauncherMissingDllTest,
+    Dlls, LauncherMissingDllTest,
     ::testing::Values(
-        // The system's course: the exception code is the exit code.
-        MissingDllCase{"Off", false, 0xC06D007Eu},
-        MissingDllCase{"On", true, 0x7A71u}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(LauncherDllRunTest, NeverTakesASystemDllFromItsOwnFolder) {
-  Install("{}", "launcher_planted_dll");
-  // With native DLLs first, a plain load by name takes this file, which lies
-  // first on the default search path (a launcher that imports WinHTTP at
-  // start does).
-  ASSERT_TRUE(CopyFileTo(BinDir().Append(L"planted_dll.dll"),
-                         dir_.Append(L"winhttp.dll")));
-  const auto result = RunWithDllOverride(L"winhttp", L"native,builtin");
-  ASSERT_TRUE(result.started);
-  EXPECT_EQ(result.exit_code, 0u) << std::hex << result.exit_code;
-  EXPECT_TRUE(AppStarted());
-  EXPECT_EQ(
-      ::GetFileAttributesW(dir_.Append(L"winhttp.dll.loaded").value().c_str()),
-      INVALID_FILE_ATTRIBUTES);
-  // WinHTTP was loaded, from the system folder: its request was ready to go
-  // (to where nothing listens).
-  EXPECT_NE(Log().find("Request data: "), std::string::npos) << Log();
-}
+        MissingDllCase{.dll = "winhttp", .logs = true},
+        MissingDllCase{.dll = "winhttp", .report_crash = true, .logs = true},
+        MissingDllCase{
+            .dll = "iphlpapi", .logs = true, .event = true, .empty_id = true},
+        MissingDllCase{.dll = "iphlpapi",
+                       .report_crash = true,
+                       .logs = true,
+                       .event = true,
+                       .empty_id = true},
+        // The stand-in adapter answers: NetBIOS is not asked.
+        MissingDllCase{.dll = "netapi32", .report_crash = true, .event = true},
+        MissingDllCase{.dll = "ole32", .logs = true},
+        MissingDllCase{.dll = "ole32", .report_crash = true, .logs = true},
+        MissingDllCase{.dll = "ole32", .logs = true, .version_switch = true},
+        MissingDllCase{.dll = "oleaut32", .report_crash = true, .logs = true},
+        MissingDllCase{.dll = "shell32", .report_crash = true, .event = true},
+        MissingDllCase{.dll = "user32", .report_crash = true},
+        MissingDllCase{.dll = "user32", .version_switch = true},
+        MissingDllCase{.dll = "advapi32", .version_switch = true}),
+    [](const auto& info) {
+      return std::string(info.param.dll) +
+             (info.param.report_crash ? "_CrashReportingOn" : "") +
+             (info.param.version_switch ? "_VersionSwitch" : "");
+    });
 
 }  // namespace

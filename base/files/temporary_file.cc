@@ -10,6 +10,7 @@
 #include <cwchar>
 
 #include "base/win/scoped_handle.h"
+#include "base/win/system_library.h"
 
 namespace base {
 namespace {
@@ -32,7 +33,8 @@ FilePath GetTempDir() {
 // the system has no random bytes to give.
 std::wstring RandomUuidText() {
   uint64_t bytes[2];
-  if (!BCRYPT_SUCCESS(
+  if (!win::LoadSystemLibrary(L"bcrypt.dll") ||
+      !BCRYPT_SUCCESS(
           ::BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(bytes),
                             sizeof(bytes), BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
     return std::wstring();

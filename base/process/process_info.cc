@@ -4,11 +4,14 @@
 
 #include "base/logging.h"
 #include "base/win/scoped_handle.h"
+#include "base/win/system_library.h"
 
 namespace base {
 
 bool IsCurrentProcessElevated() {
   win::ScopedHandle token;
+  // Logged there; counts as a token that cannot be read.
+  if (!win::LoadSystemLibrary(L"advapi32.dll")) return false;
   if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY,
                           token.receive())) {
     PLOG(ERROR) << "OpenProcessToken";

@@ -1,18 +1,23 @@
 // Hooks of the delay-load helper, linked into every program that delay-loads
 // system DLLs (cmake/delay_load.cmake). The helper loads such a DLL on the
 // first call of one of its functions. With these hooks it takes the DLL from
-// the system folder only, never from the program's own folder, where a file
-// of the same name may have been put; and a DLL or function that cannot be
-// found is logged and ends in the helper's structured exception (0xC06D007E
-// for a DLL, 0xC06D007F for a function), which ends the process like any
-// other fault and reaches the crash handler where one is installed. Nothing
-// is ever called through an empty pointer.
+// the system folder only (base::win::LoadSystemLibrary), never from the
+// program's own folder, where a file of the same name may have been put.
+// Every operation loads its DLLs through LoadSystemLibrary before its first
+// call and fails on its own without them, so a DLL or function missing here
+// is a fault of the program: it is logged and ends in the helper's
+// structured exception (0xC06D007E for a DLL, 0xC06D007F for a function),
+// which ends the process like any other fault and reaches the crash handler
+// where one is installed. Nothing is ever called through an empty pointer.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <delayimp.h>
 
+#include <string>
+
 #include "base/logging.h"
 #include "base/win/fatal_exception.h"
+#include "base/win/system_library.h"
 
 // The Microsoft headers declare the hooks const unless asked otherwise.
 #if defined(_MSC_VER) && !defined(DELAYIMP_INSECURE_WRITABLE_HOOKS)
@@ -34,12 +39,12 @@ namespace {
 
 FARPROC WINAPI NotifyHook(unsigned notification, PDelayLoadInfo info) {
   if (notification != dliNotePreLoadLibrary) return nullptr;
-  HMODULE module =
-      ::LoadLibraryExA(info->szDll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  // The names come from our own import libraries: ASCII.
+  const std::string narrow(info->szDll);
+  const std::wstring name(narrow.begin(), narrow.end());
+  HMODULE module = base::win::LoadSystemLibrary(name.c_str());
   if (!module) {
-    info->dwLastError = ::GetLastError();
-    ELOG(ERROR, info->dwLastError)
-        << "Cannot load " << info->szDll << " from the system folder";
+    info->dwLastError = ::GetLastError();  // logged by LoadSystemLibrary
     RaiseLoadFailure(info);
   }
   return reinterpret_cast<FARPROC>(module);

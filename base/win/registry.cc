@@ -1,5 +1,7 @@
 #include "base/win/registry.h"
 
+#include "base/win/system_library.h"
+
 namespace base {
 namespace win {
 
@@ -11,6 +13,7 @@ RegKey::~RegKey() { Close(); }
 
 LONG RegKey::Open(HKEY rootkey, const wchar_t* subkey, REGSAM access) {
   Close();
+  if (!LoadSystemLibrary(L"advapi32.dll")) return ::GetLastError();
   HKEY key = nullptr;
   const LONG result = ::RegOpenKeyExW(rootkey, subkey, 0, access, &key);
   if (result == ERROR_SUCCESS) key_ = key;
@@ -19,6 +22,7 @@ LONG RegKey::Open(HKEY rootkey, const wchar_t* subkey, REGSAM access) {
 
 LONG RegKey::Create(HKEY rootkey, const wchar_t* subkey, REGSAM access) {
   Close();
+  if (!LoadSystemLibrary(L"advapi32.dll")) return ::GetLastError();
   HKEY key = nullptr;
   const LONG result = ::RegCreateKeyExW(rootkey, subkey, 0, nullptr, 0, access,
                                         nullptr, &key, nullptr);

@@ -9,6 +9,7 @@
 
 #include "base/check.h"
 #include "base/scoped_generic.h"
+#include "base/win/system_library.h"
 
 // Owners for COM: an interface pointer, a BSTR, a VARIANT, and a scope that
 // enters a single-threaded apartment. Header-only, so only code that uses
@@ -88,14 +89,15 @@ class ScopedVariant {
 // multithreaded one when asked, for the life of the scope. Leaves it again
 // only when the entry succeeded (S_OK, or S_FALSE for a thread already in
 // that apartment), so the calls stay balanced; a thread already in the
-// other apartment gets RPC_E_CHANGED_MODE and is left as it is.
+// other apartment gets RPC_E_CHANGED_MODE and is left as it is. Without
+// ole32 in the system folder the entry fails with that load's error.
 class ScopedCOMInitializer {
  public:
   enum SelectMTA { kMTA };
 
-  ScopedCOMInitializer() : hr_(::CoInitialize(nullptr)) {}
+  ScopedCOMInitializer() : ScopedCOMInitializer(COINIT_APARTMENTTHREADED) {}
   explicit ScopedCOMInitializer(SelectMTA)
-      : hr_(::CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
+      : ScopedCOMInitializer(COINIT_MULTITHREADED) {}
   ScopedCOMInitializer(const ScopedCOMInitializer&) = delete;
   ScopedCOMInitializer& operator=(const ScopedCOMInitializer&) = delete;
   ~ScopedCOMInitializer() {
@@ -106,6 +108,12 @@ class ScopedCOMInitializer {
   bool Succeeded() const { return SUCCEEDED(hr_); }
 
  private:
+  // CoInitialize is CoInitializeEx with the single-threaded apartment.
+  explicit ScopedCOMInitializer(COINIT model)
+      : hr_(LoadSystemLibrary(L"ole32.dll")
+                ? ::CoInitializeEx(nullptr, model)
+                : HRESULT_FROM_WIN32(::GetLastError())) {}
+
   const HRESULT hr_;
 };
 

@@ -1,0 +1,39 @@
+#ifndef BASE_WIN_SYSTEM_LIBRARY_H_
+#define BASE_WIN_SYSTEM_LIBRARY_H_
+
+#include <windows.h>
+
+#include <initializer_list>
+
+namespace base {
+namespace win {
+
+// Takes the program's own folder and the current folder off the DLL search
+// path of the process: every later load by name, ours and those the system
+// DLLs make themselves (the TLS stack, COM, the shell), looks in the system
+// folder only, so a file put beside the program under a system DLL's name is
+// never run. The first statement of a program's main: the DLLs of the
+// import table are loaded before it, and must be known DLLs or the
+// program's own (velquin.dll).
+void RestrictDllSearchToSystemFolder();
+
+// The system DLL name ("winhttp.dll"), loaded from the system folder only
+// and kept loaded for the process; null, with the last error set, when it
+// cannot be loaded there. Every operation that calls a delay-loaded DLL asks
+// for it here first and, without it, fails as its own failure would, rather
+// than ending the process in the delay-load exception. A DLL that cannot be
+// loaded is logged once.
+HMODULE LoadSystemLibrary(const wchar_t* name);
+
+// LoadSystemLibrary for each name, in order, up to the first that fails:
+// true when all were loaded. Also for the DLLs that the system's own DLLs
+// load by name while they work for an operation: loaded from the system
+// folder first, the module of that name is found loaded, and no search
+// path is looked at (Wine's own DLLs search the process's path for those
+// they delay-load, whatever SetDefaultDllDirectories said).
+bool LoadSystemLibraries(std::initializer_list<const wchar_t*> names);
+
+}  // namespace win
+}  // namespace base
+
+#endif  // BASE_WIN_SYSTEM_LIBRARY_H_

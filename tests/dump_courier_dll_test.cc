@@ -1,0 +1,138 @@
+// dump_courier takes velquin.dll from its own folder, and every other DLL
+// from the system folder only: with a marker DLL planted under the name of
+// each DLL a run loads, beside it and in its current folder, and Wine told
+// to prefer them, a run takes none of them.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/strings/utf_string_conversions.h"
+#include "testing/debug_output.h"
+#include "testing/dll_planting.h"
+#include "testing/test_util.h"
+#include "tests/dump_courier_fixture.h"
+
+namespace dump_courier_test {
+namespace {
+
+using testing_util::BinDir;
+using testing_util::CopyFileTo;
+using testing_util::CreateDirectories;
+
+class DumpCourierDllTest : public DumpCourierTest {
+ protected:
+  // A copy of dump_courier under a name of its own (Wine's DLL overrides go
+  // by it), with velquin.dll beside it, and a current folder of its own.
+  void Install(const std::wstring& program) {
+    const base::FilePath dir = temp_.path().Append(L"courier");
+    cwd_ = temp_.path().Append(L"cwd");
+    ASSERT_TRUE(CreateDirectories(dir));
+    ASSERT_TRUE(CreateDirectories(cwd_));
+    exe_ = dir.Append(program);
+    ASSERT_TRUE(CopyFileTo(BinDir().Append(L"dump_courier.exe"), exe_));
+    ASSERT_TRUE(CopyFileTo(BinDir().Append(L"velquin.dll"),
+                           dir.Append(L"velquin.dll")));
+  }
+
+  std::wstring CommandLine() const {
+    return L"\"" + exe_.value() + L"\" " + Arguments();
+  }
+
+  base::FilePath exe_;
+  base::FilePath cwd_;
+};
+
+TEST_F(DumpCourierDllTest, TakesOnlyVelquinFromItsFolder) {
+  Install(L"dump_courier_planted.exe");
+  const base::FilePath dir = exe_.DirName();
+
+  const testing_util::ListedRun listed =
+      testing_util::RunListingDlls(CommandLine(), cwd_, nullptr);
+  ASSERT_TRUE(listed.ended) << listed.error;
+  EXPECT_EQ(listed.exit_code, 0u) << listed.error;
+  std::set<std::string> loaded = listed.system_dlls;
+  // Loaded with the program, from the system's known DLLs.
+  for (const char* known :
+       {"ntdll.dll", "kernel32.dll", "kernelbase.dll", "msvcrt.dll"}) {
+    loaded.erase(known);
+  }
+  EXPECT_EQ(loaded.count("dbghelp.dll"), 1u) << listed.error;
+  const size_t uploads = RecordLines().size();
+  ASSERT_GT(uploads, 0u);
+
+  const std::vector<base::FilePath> folders = {dir, cwd_};
+  const auto orders = testing_util::PlantMarkerDlls(loaded, folders);
+  ASSERT_EQ(orders.size(), loaded.size());
+  {
+    testing_util::ScopedDllOverrides overrides(L"dump_courier_planted.exe",
+                                               orders);
+    ASSERT_TRUE(overrides.ok());
+    const testing_util::ProcessResult result =
+        testing_util::RunProcessTree(CommandLine(), cwd_);
+    EXPECT_TRUE(result.started) << result.error;
+    EXPECT_FALSE(result.timed_out) << result.error;
+    EXPECT_EQ(result.exit_code, 0u);
+  }
+  EXPECT_EQ(testing_util::LoadedMarkers(loaded, folders),
+            std::vector<std::string>())
+      << "of " << loaded.size() << " planted";
+  // The library beside it did the second upload too.
+  EXPECT_EQ(RecordLines().size(), 2 * uploads);
+}
+
+// A system DLL that cannot be loaded fails only the step that needs it, as
+// that step's own failure would: the program never ends in the delay-load
+// exception.
+struct MissingDllCase {
+  const wchar_t* dll;
+  DWORD exit_code;
+  // The program's last debug line.
+  const char* last_line;
+};
+
+void PrintTo(const MissingDllCase& c, std::ostream* os) {
+  *os << base::WideToUTF8(c.dll);
+}
+
+class DumpCourierMissingDllTest
+    : public DumpCourierDllTest,
+      public ::testing::WithParamInterface<MissingDllCase> {};
+
+TEST_P(DumpCourierMissingDllTest, FailsOnlyWhatNeedsIt) {
+  const MissingDllCase& c = GetParam();
+  const std::wstring program =
+      std::wstring(L"dump_courier_missing_") + c.dll + L".exe";
+  Install(program);
+  // An empty load order disables the DLL.
+  testing_util::ScopedDllOverrides overrides(program, {{c.dll, L""}});
+  ASSERT_TRUE(overrides.ok());
+  const testing_util::DebuggedRun run =
+      testing_util::RunCollectingDebugOutput(CommandLine());
+  ASSERT_TRUE(run.started);
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_EQ(run.exit_code, c.exit_code) << std::hex << run.exit_code;
+  std::string last;
+  for (const std::string& line : run.lines) {
+    if (line.rfind("[dump_uploader]", 0) == 0) last = line;
+  }
+  EXPECT_EQ(last, c.last_line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dlls, DumpCourierMissingDllTest,
+    ::testing::Values(
+        // The input method stays as it is; the dump and upload go on.
+        MissingDllCase{L"imm32", 0, "[dump_uploader]upload dump 1"},
+        // No dump without dbghelp, nor without random bytes for its name.
+        MissingDllCase{L"dbghelp", 0xFFFFFFFFu,
+                       "[dump_uploader]create dump failed"},
+        MissingDllCase{L"bcrypt", 0xFFFFFFFFu,
+                       "[dump_uploader]create dump failed"},
+        // The command line cannot be split: as without one.
+        MissingDllCase{L"shell32", 0xFFFFFFFFu, "[dump_uploader] argv err"}),
+    [](const auto& info) { return base::WideToUTF8(info.param.dll); });
+
+}  // namespace
+}  // namespace dump_courier_test
