@@ -385,9 +385,9 @@ base::Process ScopedJob::Start(const std::wstring& command_line,
                                DWORD flags, const base::FilePath& program) {
   if (!job_.is_valid()) return base::Process();
   base::win::ScopedHandle thread;
-  base::Process process = StartProcess(command_line, working_dir, token,
-                                       CREATE_SUSPENDED | flags, &thread,
-                                       program);
+  base::Process process =
+      StartProcess(command_line, working_dir, token, CREATE_SUSPENDED | flags,
+                   &thread, program);
   if (!process.IsValid()) {
     const DWORD error = ::GetLastError();
     error_ = "cannot start " + base::WideToUTF8(command_line) + ": " +
