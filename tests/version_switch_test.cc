@@ -124,6 +124,12 @@ TEST_F(VersionSwitchTest, SwitchRunsTheInstallerAroundTheNewVersion) {
        L" --start_type=autorun --enable_log --update_launch"},
       {"installer reports failure", {L"--enable_log"}, false, 5,
        L" --enable_log --update_launch"},
+      // Switches whose names are empty or blank stay switches, and none of
+      // them becomes the lone "--" that would end the child's switches
+      // before "--update_launch".
+      {"empty and blank switch names",
+       {L"--enable_log", L"-=", L"- =", L"/=", L"--=v", L"x"}, false, 0,
+       L" --enable_log --= \"-- =\" --= --=v --update_launch x"},
   };
   // clang-format on
   for (const Case& c : cases) {
