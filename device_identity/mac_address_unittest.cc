@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "testing/fake_system_calls.h"
+#include "testing/helpers/fake_system_calls.h"
 
 namespace device_identity {
 namespace {

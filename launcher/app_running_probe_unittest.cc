@@ -12,8 +12,8 @@
 
 #include "base/win/scoped_handle.h"
 #include "launcher/launcher.h"
-#include "testing/log_capture.h"
-#include "testing/test_util.h"
+#include "testing/helpers/log_capture.h"
+#include "testing/helpers/test_util.h"
 
 namespace launcher {
 namespace {

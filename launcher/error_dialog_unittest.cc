@@ -1,8 +1,8 @@
 // The error dialog, headless under Wine: a host process shows the real box
 // with the launch constants of its tag, and the test reads the box from
 // outside and answers it like a user would. The host records each shell call
-// the dialog makes (testing/error_dialog_host.cc), since a call with an empty
-// page opens nothing.
+// the dialog makes (testing/hosts/error_dialog_host.cc), since a call with an
+// empty page opens nothing.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,8 +11,8 @@
 
 #include "base/files/file_util.h"
 #include "base/strings/utf_string_conversions.h"
-#include "testing/tag_stamper.h"
-#include "testing/test_util.h"
+#include "testing/helpers/tag_stamper.h"
+#include "testing/helpers/test_util.h"
 
 namespace launcher {
 namespace {

@@ -15,9 +15,9 @@
 #include "device_identity/system_calls.h"
 #include "launcher/launch_state.h"
 #include "launcher/launcher_constants.h"
-#include "testing/com_test_util.h"
-#include "testing/event_server.h"
-#include "testing/fake_system_calls.h"
+#include "testing/doubles/event_server.h"
+#include "testing/helpers/com_test_util.h"
+#include "testing/helpers/fake_system_calls.h"
 
 namespace launcher {
 namespace {

@@ -16,8 +16,8 @@
 #include "base/win/scoped_handle.h"
 #include "crash_handler/crash_handler.h"
 #include "launcher/launcher_constants.h"
-#include "testing/message_box_watcher.h"
-#include "testing/test_util.h"
+#include "testing/helpers/message_box_watcher.h"
+#include "testing/helpers/test_util.h"
 
 namespace launcher {
 namespace {

@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "base/strings/utf_string_conversions.h"
-#include "testing/test_util.h"
+#include "testing/helpers/test_util.h"
 
 namespace crash_tests {
 

@@ -3,8 +3,8 @@
 // otherwise.
 #include <gtest/gtest.h>
 
-#include "testing/tag_stamper.h"
-#include "testing/test_util.h"
+#include "testing/helpers/tag_stamper.h"
+#include "testing/helpers/test_util.h"
 #include "tests/crash_report.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "testing/debug_output.h"
-#include "testing/test_util.h"
+#include "testing/helpers/debug_output.h"
+#include "testing/helpers/test_util.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "base/strings/utf_string_conversions.h"
-#include "testing/debug_output.h"
-#include "testing/dll_planting.h"
-#include "testing/test_util.h"
+#include "testing/helpers/debug_output.h"
+#include "testing/helpers/dll_planting.h"
+#include "testing/helpers/test_util.h"
 #include "tests/dump_courier_fixture.h"
 
 namespace dump_courier_test {

@@ -11,8 +11,8 @@
 
 #include "base/files/file_path.h"
 #include "base/win/scoped_handle.h"
-#include "testing/debug_output.h"
-#include "testing/test_util.h"
+#include "testing/helpers/debug_output.h"
+#include "testing/helpers/test_util.h"
 
 namespace dump_courier_test {
 

@@ -14,12 +14,12 @@
 #include "base/command_line.h"
 #include "base/process/process.h"
 #include "base/strings/utf_string_conversions.h"
-#include "testing/dll_planting.h"
-#include "testing/event_server.h"
-#include "testing/message_box_watcher.h"
-#include "testing/pe_imports.h"
-#include "testing/tag_stamper.h"
-#include "testing/test_util.h"
+#include "testing/doubles/event_server.h"
+#include "testing/helpers/dll_planting.h"
+#include "testing/helpers/message_box_watcher.h"
+#include "testing/helpers/pe_imports.h"
+#include "testing/helpers/tag_stamper.h"
+#include "testing/helpers/test_util.h"
 #include "tests/crash_report.h"
 
 namespace {

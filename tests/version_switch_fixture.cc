@@ -2,8 +2,8 @@
 
 #include "base/command_line.h"
 #include "base/strings/utf_string_conversions.h"
-#include "testing/elevation_test_support.h"
-#include "testing/tag_stamper.h"
+#include "testing/doubles/elevation_test_support.h"
+#include "testing/helpers/tag_stamper.h"
 
 namespace version_switch_test {
 

@@ -1,0 +1,187 @@
+#include "testing/helpers/dll_planting.h"
+
+#include <cwctype>
+
+#include "base/strings/utf_string_conversions.h"
+#include "base/win/scoped_handle.h"
+#include "testing/helpers/pe_imports.h"
+
+namespace testing_util {
+
+namespace {
+
+std::wstring Lower(std::wstring text) {
+  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
+  return text;
+}
+
+// The NUL-terminated text at address in process, at most MAX_PATH units.
+template <typename Char>
+std::wstring ReadText(HANDLE process, const void* address) {
+  std::wstring text;
+  const Char* at = static_cast<const Char*>(address);
+  for (Char c; text.size() < MAX_PATH; ++at) {
+    SIZE_T read = 0;
+    if (!::ReadProcessMemory(process, at, &c, sizeof(c), &read) ||
+        read != sizeof(c) || c == 0) {
+      break;
+    }
+    text += static_cast<wchar_t>(c);
+  }
+  return text;
+}
+
+// The loaded DLL's path: from its file, or else from the name the loader
+// left in the process.
+std::wstring LoadedPath(HANDLE process, const LOAD_DLL_DEBUG_INFO& info) {
+  if (info.hFile) {
+    wchar_t path[MAX_PATH * 2];
+    const DWORD length = ::GetFinalPathNameByHandleW(
+        info.hFile, path, MAX_PATH * 2, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length > 0 && length < MAX_PATH * 2) return std::wstring(path, length);
+  }
+  void* name = nullptr;
+  SIZE_T read = 0;
+  if (!info.lpImageName ||
+      !::ReadProcessMemory(process, info.lpImageName, &name, sizeof(name),
+                           &read) ||
+      read != sizeof(name) || !name) {
+    return std::wstring();
+  }
+  return info.fUnicode ? ReadText<wchar_t>(process, name)
+                       : ReadText<char>(process, name);
+}
+
+// The lower-case file name of the DLL at path when the system folder has a
+// DLL of that name, else empty. Wine maps its own DLLs from its library
+// folder, and names them after the system folder.
+std::string SystemDllName(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  const std::string name = base::WideToUTF8(
+      Lower(path.substr(slash == std::wstring::npos ? 0 : slash + 1)));
+  if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".dll") != 0 ||
+      !IsSystemDll(name)) {
+    return std::string();
+  }
+  return name;
+}
+
+}  // namespace
+
+ScopedDllOverrides::ScopedDllOverrides(
+    const std::wstring& program,
+    const std::vector<std::pair<std::wstring, std::wstring>>& orders)
+    : key_(L"Software\\Wine\\AppDefaults\\" + program) {
+  const std::wstring overrides = key_ + L"\\DllOverrides";
+  ok_ = true;
+  for (const auto& [dll, order] : orders) {
+    const LONG result = ::RegSetKeyValueW(
+        HKEY_CURRENT_USER, overrides.c_str(), dll.c_str(), REG_SZ,
+        order.c_str(),
+        static_cast<DWORD>((order.size() + 1) * sizeof(wchar_t)));
+    ok_ = ok_ && result == ERROR_SUCCESS;
+  }
+}
+
+ScopedDllOverrides::~ScopedDllOverrides() {
+  ::RegDeleteTreeW(HKEY_CURRENT_USER, key_.c_str());
+}
+
+ListedRun RunListingDlls(const std::wstring& command_line,
+                         const base::FilePath& working_dir,
+                         const std::function<void(DWORD pid)>& started,
+                         DWORD timeout_ms) {
+  ListedRun run;
+  ScopedJob job;
+  const base::Process process =
+      job.Start(command_line, working_dir, nullptr, DEBUG_ONLY_THIS_PROCESS);
+  if (!process.IsValid()) {
+    run.error = job.error();
+    return run;
+  }
+  run.started = true;
+  const DWORD pid = ::GetProcessId(process.Handle());
+  if (started) started(pid);
+  const ULONGLONG deadline = ::GetTickCount64() + timeout_ms;
+  for (bool debugging = true; debugging;) {
+    if (::GetTickCount64() > deadline) {
+      run.error = "still debugged after " + std::to_string(timeout_ms) + " ms";
+      ::DebugActiveProcessStop(pid);
+      job.Terminate();
+      return run;
+    }
+    DEBUG_EVENT event;
+    if (!::WaitForDebugEvent(&event, 100)) continue;
+    DWORD status = DBG_CONTINUE;
+    bool let_go = false;
+    switch (event.dwDebugEventCode) {
+      case CREATE_PROCESS_DEBUG_EVENT: {
+        // The debugger is handed the image's file and closes it.
+        const base::win::ScopedHandle image(event.u.CreateProcessInfo.hFile);
+        break;
+      }
+      case LOAD_DLL_DEBUG_EVENT: {
+        const base::win::ScopedHandle image(event.u.LoadDll.hFile);
+        const std::string name =
+            SystemDllName(LoadedPath(process.Handle(), event.u.LoadDll));
+        if (!name.empty()) run.system_dlls.insert(name);
+        break;
+      }
+      case EXCEPTION_DEBUG_EVENT: {
+        const DWORD code = event.u.Exception.ExceptionRecord.ExceptionCode;
+        // Breakpoints are the debugger's own.
+        if (code != EXCEPTION_BREAKPOINT) status = DBG_EXCEPTION_NOT_HANDLED;
+        let_go = code == EXCEPTION_ACCESS_VIOLATION;
+        break;
+      }
+      case EXIT_PROCESS_DEBUG_EVENT:
+        debugging = false;
+        break;
+    }
+    ::ContinueDebugEvent(event.dwProcessId, event.dwThreadId, status);
+    if (let_go) {
+      ::DebugSetProcessKillOnExit(FALSE);
+      ::DebugActiveProcessStop(pid);
+      debugging = false;
+    }
+  }
+  run.ended = job.WaitUntilEmpty();
+  if (!run.ended) run.error = job.error();
+  ::GetExitCodeProcess(process.Handle(), &run.exit_code);
+  return run;
+}
+
+std::vector<std::pair<std::wstring, std::wstring>> PlantMarkerDlls(
+    const std::set<std::string>& names,
+    const std::vector<base::FilePath>& folders) {
+  std::vector<std::pair<std::wstring, std::wstring>> orders;
+  const base::FilePath marker = BinDir().Append(L"planted_dll.dll");
+  for (const std::string& name : names) {
+    const std::wstring wide = base::UTF8ToWide(name);
+    for (const base::FilePath& folder : folders) {
+      if (!CopyFileTo(marker, folder.Append(wide))) return {};
+    }
+    const size_t dot = wide.rfind(L'.');
+    orders.emplace_back(wide.substr(0, dot), L"native,builtin");
+  }
+  return orders;
+}
+
+std::vector<std::string> LoadedMarkers(
+    const std::set<std::string>& names,
+    const std::vector<base::FilePath>& folders) {
+  std::vector<std::string> loaded;
+  for (const base::FilePath& folder : folders) {
+    for (const std::string& name : names) {
+      const base::FilePath path =
+          folder.Append(base::UTF8ToWide(name + ".loaded"));
+      if (::GetFileAttributesW(path.value().c_str()) !=
+          INVALID_FILE_ATTRIBUTES) {
+        loaded.push_back(path.AsUTF8Unsafe());
+      }
+    }
+  }
+  return loaded;
+}
+
+}  // namespace testing_util
