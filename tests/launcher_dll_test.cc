@@ -251,12 +251,12 @@ TEST_P(LauncherPlantedDllTest, TakesNoDllFromItsOwnOrTheCurrentFolder) {
   std::set<std::string> loaded;
   {
     testing_util::MessageBoxWatcher watcher(::GetCurrentProcessId());
-    const testing_util::ListedRun listed = testing_util::RunListingDlls(
+    const testing_util::ProcessResult listed = testing_util::RunListingDlls(
         CommandLine(args), cwd_,
-        [&watcher](DWORD pid) { watcher.SetProcessId(pid); });
-    ASSERT_TRUE(listed.ended) << listed.error;
+        [&watcher](DWORD pid) { watcher.SetProcessId(pid); }, &loaded);
+    ASSERT_TRUE(listed.started) << listed.error;
+    ASSERT_FALSE(listed.timed_out) << listed.error;
     watcher.Stop();
-    loaded = listed.system_dlls;
   }
   // Loaded with the program: not the launcher's to choose.
   for (const std::string& known : KnownDlls()) loaded.erase(known);

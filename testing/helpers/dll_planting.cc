@@ -4,6 +4,7 @@
 
 #include "base/strings/utf_string_conversions.h"
 #include "base/win/scoped_handle.h"
+#include "testing/helpers/debugger.h"
 #include "testing/helpers/pe_imports.h"
 
 namespace testing_util {
@@ -87,68 +88,44 @@ ScopedDllOverrides::~ScopedDllOverrides() {
   ::RegDeleteTreeW(HKEY_CURRENT_USER, key_.c_str());
 }
 
-ListedRun RunListingDlls(const std::wstring& command_line,
-                         const base::FilePath& working_dir,
-                         const std::function<void(DWORD pid)>& started,
-                         DWORD timeout_ms) {
-  ListedRun run;
+ProcessResult RunListingDlls(const std::wstring& command_line,
+                             const base::FilePath& working_dir,
+                             const std::function<void(DWORD pid)>& started,
+                             std::set<std::string>* system_dlls,
+                             DWORD timeout_ms) {
+  ProcessResult result;
   ScopedJob job;
   const base::Process process =
       job.Start(command_line, working_dir, nullptr, DEBUG_ONLY_THIS_PROCESS);
   if (!process.IsValid()) {
-    run.error = job.error();
-    return run;
+    result.start_error = ::GetLastError();
+    result.error = job.error();
+    return result;
   }
-  run.started = true;
-  const DWORD pid = ::GetProcessId(process.Handle());
-  if (started) started(pid);
-  const ULONGLONG deadline = ::GetTickCount64() + timeout_ms;
-  for (bool debugging = true; debugging;) {
-    if (::GetTickCount64() > deadline) {
-      run.error = "still debugged after " + std::to_string(timeout_ms) + " ms";
-      ::DebugActiveProcessStop(pid);
-      job.Terminate();
-      return run;
-    }
-    DEBUG_EVENT event;
-    if (!::WaitForDebugEvent(&event, 100)) continue;
-    DWORD status = DBG_CONTINUE;
-    bool let_go = false;
-    switch (event.dwDebugEventCode) {
-      case CREATE_PROCESS_DEBUG_EVENT: {
-        // The debugger is handed the image's file and closes it.
-        const base::win::ScopedHandle image(event.u.CreateProcessInfo.hFile);
-        break;
-      }
-      case LOAD_DLL_DEBUG_EVENT: {
-        const base::win::ScopedHandle image(event.u.LoadDll.hFile);
-        const std::string name =
-            SystemDllName(LoadedPath(process.Handle(), event.u.LoadDll));
-        if (!name.empty()) run.system_dlls.insert(name);
-        break;
-      }
-      case EXCEPTION_DEBUG_EVENT: {
-        const DWORD code = event.u.Exception.ExceptionRecord.ExceptionCode;
-        // Breakpoints are the debugger's own.
-        if (code != EXCEPTION_BREAKPOINT) status = DBG_EXCEPTION_NOT_HANDLED;
-        let_go = code == EXCEPTION_ACCESS_VIOLATION;
-        break;
-      }
-      case EXIT_PROCESS_DEBUG_EVENT:
-        debugging = false;
-        break;
-    }
-    ::ContinueDebugEvent(event.dwProcessId, event.dwThreadId, status);
-    if (let_go) {
-      ::DebugSetProcessKillOnExit(FALSE);
-      ::DebugActiveProcessStop(pid);
-      debugging = false;
-    }
+  result.started = true;
+  if (started) started(::GetProcessId(process.Handle()));
+  DebugEvents events;
+  events.dll_loaded = [system_dlls](HANDLE process,
+                                    const LOAD_DLL_DEBUG_INFO& dll) {
+    const std::string name = SystemDllName(LoadedPath(process, dll));
+    if (!name.empty()) system_dlls->insert(name);
+  };
+  events.let_go_at = [](DWORD code) {
+    return code == EXCEPTION_ACCESS_VIOLATION;
+  };
+  if (DebugUntilEnd(process.Handle(), timeout_ms, events) ==
+      DebugEnd::kTimedOut) {
+    result.timed_out = true;
+    result.error = "still debugged after " + std::to_string(timeout_ms) + " ms";
+    job.Terminate();
+    return result;
   }
-  run.ended = job.WaitUntilEmpty();
-  if (!run.ended) run.error = job.error();
-  ::GetExitCodeProcess(process.Handle(), &run.exit_code);
-  return run;
+  if (!job.WaitUntilEmpty()) {
+    result.timed_out = true;
+    result.error = job.error();
+  }
+  ::GetExitCodeProcess(process.Handle(), &result.exit_code);
+  return result;
 }
 
 std::vector<std::pair<std::wstring, std::wstring>> PlantMarkerDlls(

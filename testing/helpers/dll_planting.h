@@ -36,28 +36,20 @@ class ScopedDllOverrides {
   bool ok_ = false;
 };
 
-struct ListedRun {
-  bool started = false;
-  // The program ended within the time given, and with it everything it
-  // started.
-  bool ended = false;
-  DWORD exit_code = 0;
-  // Lower-case file names of the DLLs it loaded that the system folder holds
-  // ("shell32.dll"): from wherever it took them.
-  std::set<std::string> system_dlls;
-  std::string error;
-};
-
 // Runs command_line in working_dir in a job, as a debuggee, which reports
-// every DLL it loads, and waits until it and all it started have ended.
-// started(pid) is called once it runs. Exceptions go back to the program as
-// without a debugger; at an access violation the debugger lets it go, so
-// that its crash handler runs as it would (a debuggee's unhandled exception
-// would end it at once) and what it loads after the fault is not listed.
-ListedRun RunListingDlls(const std::wstring& command_line,
-                         const base::FilePath& working_dir,
-                         const std::function<void(DWORD pid)>& started,
-                         DWORD timeout_ms = 60000);
+// every DLL it loads, and waits until it and all it started have ended
+// (timed_out, with error set, when they had not within timeout_ms).
+// started(pid) is called once it runs. system_dlls gets the lower-case file
+// names of the DLLs it loaded that the system folder holds ("shell32.dll"),
+// from wherever it took them. Exceptions go back to the program as without
+// a debugger; at an access violation the debugger lets it go, so that its
+// crash handler runs as it would and what it loads after the fault is not
+// listed.
+ProcessResult RunListingDlls(const std::wstring& command_line,
+                             const base::FilePath& working_dir,
+                             const std::function<void(DWORD pid)>& started,
+                             std::set<std::string>* system_dlls,
+                             DWORD timeout_ms = 60000);
 
 // Puts a copy of planted_dll.dll under each name into each folder, and
 // returns the load orders that prefer them: native first for each name.

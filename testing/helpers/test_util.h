@@ -117,7 +117,8 @@ struct ProcessResult {
   DWORD exit_code = 0;
   DWORD start_error = 0;
   // What went wrong, for a test's failure message: the failed start, or
-  // what still ran at the time-out. Set by RunProcessTree only.
+  // what still ran at the time-out. Set by RunProcessTree and RunListingDlls
+  // only.
   std::string error;
 };
 
