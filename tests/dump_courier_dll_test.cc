@@ -55,8 +55,7 @@ TEST_F(DumpCourierDllTest, TakesOnlyVelquinFromItsFolder) {
   ASSERT_FALSE(listed.timed_out) << listed.error;
   EXPECT_EQ(listed.exit_code, 0u) << listed.error;
   // Loaded with the program, from the system's known DLLs.
-  for (const char* known :
-       {"ntdll.dll", "kernel32.dll", "kernelbase.dll", "msvcrt.dll"}) {
+  for (const std::string& known : testing_util::KnownDlls()) {
     loaded.erase(known);
   }
   EXPECT_EQ(loaded.count("dbghelp.dll"), 1u) << listed.error;

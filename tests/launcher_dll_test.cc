@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "base/command_line.h"
 #include "base/process/process.h"
+#include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
 #include "testing/doubles/event_server.h"
 #include "testing/helpers/dll_planting.h"
@@ -32,11 +32,6 @@ using testing_util::PeImports;
 using testing_util::ReadFileToString;
 using testing_util::ScopedTempDir;
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(c));
-  return text;
-}
-
 TEST(LauncherDllTest, LoadsAtStartOnlyKnownDlls) {
   // The shipping build and the two builds that the other tests run.
   for (const wchar_t* name :
@@ -47,14 +42,15 @@ TEST(LauncherDllTest, LoadsAtStartOnlyKnownDlls) {
     PeImports imports;
     ASSERT_TRUE(testing_util::ReadPeImports(launcher, &imports));
     std::set<std::string> at_start;
-    for (const std::string& dll : imports.at_start) at_start.insert(Lower(dll));
+    for (const std::string& dll : imports.at_start)
+      at_start.insert(base::ToLowerASCII(dll));
     // A DLL of the import table, and its own imports, would be looked for in
     // the launcher's folder first; Windows takes these two from its known
     // DLLs. The shell's two calls before the start load it on first use.
     EXPECT_EQ(at_start, (std::set<std::string>{"kernel32.dll", "msvcrt.dll"}));
     std::set<std::string> delay_loaded;
     for (const std::string& dll : imports.delay_loaded)
-      delay_loaded.insert(Lower(dll));
+      delay_loaded.insert(base::ToLowerASCII(dll));
     EXPECT_EQ(delay_loaded.count("shell32.dll"), 1u);
     for (const std::string& dll : delay_loaded) {
       EXPECT_EQ(at_start.count(dll), 0u) << dll;
@@ -71,14 +67,6 @@ TEST(LauncherDllTest, LoadsAtStartOnlyKnownDlls) {
     EXPECT_EQ(attributes.nFileSizeHigh, 0u);
     EXPECT_LT(attributes.nFileSizeLow, 1024u * 1024u);
   }
-}
-
-// DLLs that are loaded before a program's first instruction and that
-// Windows takes from its known DLLs, never from the program's folder.
-const std::set<std::string>& KnownDlls() {
-  static const std::set<std::string> known = {"ntdll.dll", "kernel32.dll",
-                                              "kernelbase.dll", "msvcrt.dll"};
-  return known;
 }
 
 // The ways of a run, each with what shows that it took that way.
@@ -259,7 +247,9 @@ TEST_P(LauncherPlantedDllTest, TakesNoDllFromItsOwnOrTheCurrentFolder) {
     watcher.Stop();
   }
   // Loaded with the program: not the launcher's to choose.
-  for (const std::string& known : KnownDlls()) loaded.erase(known);
+  for (const std::string& known : testing_util::KnownDlls()) {
+    loaded.erase(known);
+  }
   // The event's TLS stack at least, and COM for the switch.
   if (!c.invoke_crash) {
     EXPECT_EQ(loaded.count("winhttp.dll"), 1u);
@@ -272,8 +262,10 @@ TEST_P(LauncherPlantedDllTest, TakesNoDllFromItsOwnOrTheCurrentFolder) {
   const auto orders = testing_util::PlantMarkerDlls(loaded, folders);
   ASSERT_EQ(orders.size(), loaded.size());
   // The first run's report goes, so that the second run must make its own.
-  ::DeleteFileW(
-      dir_.Append(L"tray").Append(L"zq_crash_reporter.txt").value().c_str());
+  ::DeleteFileW(dir_.Append(L"tray")
+                    .Append(L"zq_crash_reporter.txt")
+                    .value()
+                    .c_str());
   {
     testing_util::ScopedDllOverrides overrides(program_, orders);
     ASSERT_TRUE(overrides.ok());

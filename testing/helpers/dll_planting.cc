@@ -1,7 +1,6 @@
 #include "testing/helpers/dll_planting.h"
 
-#include <cwctype>
-
+#include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/win/scoped_handle.h"
 #include "testing/helpers/debugger.h"
@@ -10,11 +9,6 @@
 namespace testing_util {
 
 namespace {
-
-std::wstring Lower(std::wstring text) {
-  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
-  return text;
-}
 
 // The NUL-terminated text at address in process, at most MAX_PATH units.
 template <typename Char>
@@ -58,8 +52,8 @@ std::wstring LoadedPath(HANDLE process, const LOAD_DLL_DEBUG_INFO& info) {
 // folder, and names them after the system folder.
 std::string SystemDllName(const std::wstring& path) {
   const size_t slash = path.find_last_of(L"\\/");
-  const std::string name = base::WideToUTF8(
-      Lower(path.substr(slash == std::wstring::npos ? 0 : slash + 1)));
+  const std::string name = base::WideToUTF8(base::ToLowerASCII(
+      path.substr(slash == std::wstring::npos ? 0 : slash + 1)));
   if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".dll") != 0 ||
       !IsSystemDll(name)) {
     return std::string();
@@ -126,6 +120,12 @@ ProcessResult RunListingDlls(const std::wstring& command_line,
   }
   ::GetExitCodeProcess(process.Handle(), &result.exit_code);
   return result;
+}
+
+const std::set<std::string>& KnownDlls() {
+  static const std::set<std::string> known = {"ntdll.dll", "kernel32.dll",
+                                              "kernelbase.dll", "msvcrt.dll"};
+  return known;
 }
 
 std::vector<std::pair<std::wstring, std::wstring>> PlantMarkerDlls(

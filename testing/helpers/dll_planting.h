@@ -51,6 +51,11 @@ ProcessResult RunListingDlls(const std::wstring& command_line,
                              std::set<std::string>* system_dlls,
                              DWORD timeout_ms = 60000);
 
+// The DLLs loaded with every program before its first instruction, which
+// Windows takes from its known DLLs, never from the program's folder
+// (lower case, as RunListingDlls names them).
+const std::set<std::string>& KnownDlls();
+
 // Puts a copy of planted_dll.dll under each name into each folder, and
 // returns the load orders that prefer them: native first for each name.
 // Empty when a copy failed.

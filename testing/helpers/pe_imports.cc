@@ -5,11 +5,11 @@
 #include <delayimp.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <cstring>
 #include <utility>
 
+#include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
 #include "testing/helpers/test_util.h"
 
@@ -99,9 +99,7 @@ class PeFile {
 
 bool EndsWithDll(const std::string& name) {
   if (name.size() <= 4) return false;
-  std::string tail = name.substr(name.size() - 4);
-  for (char& c : tail) c = static_cast<char>(std::tolower(c));
-  return tail == ".dll";
+  return base::ToLowerASCII(name.substr(name.size() - 4)) == ".dll";
 }
 
 // A descriptor as dlltool writes it: addresses relative to the image, no
