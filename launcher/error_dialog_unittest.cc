@@ -146,7 +146,7 @@ class ErrorDialogTest : public ::testing::Test {
   }
 
   base::FilePath PageRecord() const {
-    return base::FilePath(page_.value() + L".opened");
+    return base::FilePath(page_.value() + L".record");
   }
 
   // The host's record of the shell calls, one line each; empty when none was
@@ -246,10 +246,10 @@ TEST_F(ErrorDialogTest, OkOpensDownloadPageThroughShell) {
   // The page is a child of the host, so it has ended, record written, once
   // Press returns; the dismissing cases rely on that.
   ASSERT_TRUE(PageOpened()) << "the download page was not opened";
-  std::string command_line;
-  ASSERT_TRUE(ReadFileToString(PageRecord(), &command_line));
-  EXPECT_NE(command_line.find("download_page.exe"), std::string::npos)
-      << command_line;
+  std::string record;
+  ASSERT_TRUE(ReadFileToString(PageRecord(), &record));
+  EXPECT_EQ(record.rfind("cmd=", 0), 0u) << record;
+  EXPECT_NE(record.find("download_page.exe"), std::string::npos) << record;
   // The page as stored in the tag, once.
   EXPECT_EQ(ShellCalls(), "owner=null verb=\"open\" file=\"" +
                               base::WideToUTF8(page_.value()) +

@@ -477,7 +477,8 @@ TEST(CrashWaitTest, ReporterExitWithoutSignalKeepsProcessWaiting) {
   CrashFolder folder;
   folder.PlaceReporter(folder.TrayDir());
   ASSERT_TRUE(testing_util::WriteStringToFile(
-      folder.TrayDir().Append(L"zq_crash_reporter_mode.txt"), "no_signal"));
+      folder.TrayDir().Append(L"zq_crash_reporter.exe.behaviour"),
+      "no_signal=1"));
   testing_util::ScopedJob job;
   const base::Process child =
       job.Start(folder.Command("access_violation",

@@ -179,8 +179,8 @@ class LauncherDllRunTest : public ::testing::Test {
     ReadFileToString(base::FilePath(AppExe(version, tray).value() + L".record"),
                      &text);
     int runs = 0;
-    for (size_t at = text.find("\ncwd:"); at != std::string::npos;
-         at = text.find("\ncwd:", at + 1)) {
+    for (size_t at = text.find("\ncwd="); at != std::string::npos;
+         at = text.find("\ncwd=", at + 1)) {
       ++runs;
     }
     return runs;
@@ -263,7 +263,7 @@ TEST_P(LauncherPlantedDllTest, TakesNoDllFromItsOwnOrTheCurrentFolder) {
   ASSERT_EQ(orders.size(), loaded.size());
   // The first run's report goes, so that the second run must make its own.
   ::DeleteFileW(dir_.Append(L"tray")
-                    .Append(L"zq_crash_reporter.txt")
+                    .Append(L"zq_crash_reporter.exe.record")
                     .value()
                     .c_str());
   {

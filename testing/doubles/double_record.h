@@ -1,8 +1,10 @@
 #ifndef TESTING_DOUBLES_DOUBLE_RECORD_H_
 #define TESTING_DOUBLES_DOUBLE_RECORD_H_
 
-// What the test doubles share for writing their records: they link nothing
-// of base, so each stays a single small program.
+// What the doubles of outside programs share: each appends what it was given
+// to "<own path>.record" as key=value lines ("cmd=", "cwd=", ...), and reads
+// what it should do from "<own path>.behaviour", key=value lines as well.
+// Header-only and on the Windows API, so a double needs little of base.
 #include <windows.h>
 
 #include <string>

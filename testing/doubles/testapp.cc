@@ -1,12 +1,12 @@
 // Stands in for the application's main and tray executables, which tests copy
 // under the names the launcher looks for. Each run appends what it was given
-// to "<own path>.record" (UTF-8): a line "cmd:" with its whole command line
-// and a line "cwd:" with its working directory. With the switch
+// to "<own path>.record" (UTF-8): a line "cmd=" with its whole command line
+// and a line "cwd=" with its working directory. With the switch
 // "stay_alive_ms=N" it then stays alive for N ms (at most 5 minutes) so
 // tests can see it running.
 //
 // "<own path>.behaviour" (optional, key=value lines) may name a file with
-// "watch=<path>"; the record then gets a third line "watched:" with 1 or 0,
+// "watch=<path>"; the record then gets a third line "watched=" with 1 or 0,
 // whether that file existed when the run started, so tests see what had
 // happened before this program was started.
 #include <windows.h>
@@ -40,12 +40,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (!watch.empty()) {
     watched = ::GetFileAttributesW(double_record::FromUtf8(watch).c_str()) ==
                       INVALID_FILE_ATTRIBUTES
-                  ? "watched:0\n"
-                  : "watched:1\n";
+                  ? "watched=0\n"
+                  : "watched=1\n";
   }
   const wchar_t* command_line = ::GetCommandLineW();
   double_record::AppendToFile(
-      own + L".record", "cmd:" + ToUtf8(command_line) + "\ncwd:" +
+      own + L".record", "cmd=" + ToUtf8(command_line) + "\ncwd=" +
                             ToUtf8(double_record::CurrentDirectory()) + "\n" +
                             watched);
   if (const DWORD ms = StayAliveMs(command_line)) ::Sleep(ms);

@@ -1,8 +1,8 @@
-// Test double of the crash reporter. Records, in "zq_crash_reporter.txt"
-// beside itself, its command line, the crash_report_* variables and what it
-// reads of the crashing process through the handles it inherited; then it
-// signals the event and exits. A file "zq_crash_reporter_mode.txt" beside it
-// holding "no_signal" makes it exit without signalling.
+// Test double of the crash reporter. Records, in "<own path>.record"
+// (key=value lines), its command line, the crash_report_* variables and what
+// it reads of the crashing process through the handles it inherited; then
+// it signals the event and exits. "<own path>.behaviour" holding
+// "no_signal=1" makes it exit without signalling.
 #include <windows.h>
 
 #include <cstdio>
@@ -13,15 +13,9 @@
 #include "base/files/scoped_file.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/win/scoped_handle.h"
+#include "testing/doubles/double_record.h"
 
 namespace {
-
-std::wstring OwnDir() {
-  wchar_t path[MAX_PATH * 4];
-  const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
-  std::wstring text(path, length);
-  return text.substr(0, text.rfind(L'\\') + 1);
-}
 
 // The variables as the environment block holds them, so that an empty value
 // and a missing one can be told apart.
@@ -64,7 +58,7 @@ std::string Hex(unsigned long long value) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  const std::wstring dir = OwnDir();
+  const std::wstring own = double_record::OwnPath();
   std::string record;
   auto add = [&record](const std::string& key, const std::string& value) {
     record += key + "=" + value + "\n";
@@ -141,18 +135,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
   }
 
-  std::string mode;
-  {
-    const base::ScopedFILE file(
-        _wfopen((dir + L"zq_crash_reporter_mode.txt").c_str(), L"rb"));
-    if (file.is_valid()) {
-      char text[64] = {};
-      mode.assign(text, std::fread(text, 1, sizeof(text) - 1, file.get()));
-    }
-  }
+  const bool no_signal =
+      double_record::ValueOf(double_record::ReadWholeFile(own + L".behaviour"),
+                             "no_signal") == "1";
 
   // Written whole before the event is set: the crashing process ends on it.
-  const std::wstring path = dir + L"zq_crash_reporter.txt";
+  const std::wstring path = own + L".record";
   const std::wstring partial = path + L".part";
   base::ScopedFILE out(_wfopen(partial.c_str(), L"wb"));
   if (out.is_valid()) {
@@ -161,6 +149,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     ::MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
   }
 
-  if (mode.rfind("no_signal", 0) != 0 && parsed) ::SetEvent(event);
+  if (!no_signal && parsed) ::SetEvent(event);
   return 0;
 }

@@ -151,7 +151,7 @@ std::vector<std::string> LoadedMarkers(
   for (const base::FilePath& folder : folders) {
     for (const std::string& name : names) {
       const base::FilePath path =
-          folder.Append(base::UTF8ToWide(name + ".loaded"));
+          folder.Append(base::UTF8ToWide(name + ".record"));
       if (::GetFileAttributesW(path.value().c_str()) !=
           INVALID_FILE_ATTRIBUTES) {
         loaded.push_back(path.AsUTF8Unsafe());
