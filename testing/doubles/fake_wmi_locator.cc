@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "testing/doubles/com_class_factory.h"
+#include "testing/doubles/com_object.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ void ClearDrives() {
   GetState().drives.clear();
 }
 
-// Reference counting and the journal line when the last one goes.
+// Counts the live objects, and writes the journal line when one goes.
 class Counted {
  public:
   explicit Counted(std::wstring what) : what_(std::move(what)) {
@@ -84,59 +84,16 @@ class Counted {
   Counted(const Counted&) = delete;
   Counted& operator=(const Counted&) = delete;
 
- protected:
-  ULONG AddRefImpl() {
-    return static_cast<ULONG>(::InterlockedIncrement(&refs_));
-  }
-  ULONG ReleaseImpl() {
-    const LONG refs = ::InterlockedDecrement(&refs_);
-    if (refs == 0) delete this;
-    return static_cast<ULONG>(refs);
-  }
-  // QueryInterface for an object that offers IUnknown and the ones given.
-  template <typename First, typename... Rest>
-  HRESULT QueryImpl(REFIID riid, void** object, First* first, Rest*... rest) {
-    if (!object) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown)) {
-      *object = first;
-    } else {
-      *object = nullptr;
-      Find(riid, object, first, rest...);
-      if (!*object) return E_NOINTERFACE;
-    }
-    AddRefImpl();
-    return S_OK;
-  }
-
  private:
-  template <typename Interface, typename... Rest>
-  static void Find(REFIID riid, void** object, Interface* first,
-                   Rest*... rest) {
-    if (IsEqualIID(riid, __uuidof(Interface))) {
-      *object = first;
-    } else if constexpr (sizeof...(rest) > 0) {
-      Find(riid, object, rest...);
-    }
-  }
-
   const std::wstring what_;
-  LONG refs_ = 1;
 };
 
-#define FAKE_WMI_IUNKNOWN(...)                                         \
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) \
-      override {                                                       \
-    return QueryImpl(riid, object, __VA_ARGS__);                       \
-  }                                                                    \
-  ULONG STDMETHODCALLTYPE AddRef() override { return AddRefImpl(); }   \
-  ULONG STDMETHODCALLTYPE Release() override { return ReleaseImpl(); }
-
 // One drive object of the query's answer.
-class DriveObject : public IWbemClassObject, public Counted {
+class DriveObject : public testing_util::ComObject<IWbemClassObject>,
+                    public Counted {
  public:
   explicit DriveObject(size_t index)
       : Counted(L"drive " + std::to_wstring(index)), index_(index) {}
-  FAKE_WMI_IUNKNOWN(static_cast<IWbemClassObject*>(this))
 
   HRESULT STDMETHODCALLTYPE Get(LPCWSTR name, LONG flags, VARIANT* value,
                                 CIMTYPE* type, LONG* flavor) override {
@@ -238,10 +195,10 @@ class DriveObject : public IWbemClassObject, public Counted {
 };
 
 // Hands out the drive objects one by one; each is new and the caller's.
-class DriveEnumerator : public IEnumWbemClassObject, public Counted {
+class DriveEnumerator : public testing_util::ComObject<IEnumWbemClassObject>,
+                        public Counted {
  public:
   DriveEnumerator() : Counted(L"enumerator") {}
-  FAKE_WMI_IUNKNOWN(static_cast<IEnumWbemClassObject*>(this))
 
   HRESULT STDMETHODCALLTYPE Next(LONG timeout, ULONG count,
                                  IWbemClassObject** objects,
@@ -274,11 +231,10 @@ class DriveEnumerator : public IEnumWbemClassObject, public Counted {
 
 // The namespace connection. It takes proxy settings as a real one does, so
 // CoSetProxyBlanket reaches it, and notes them.
-class Services : public IWbemServices, public IClientSecurity, public Counted {
+class Services : public testing_util::ComObject<IWbemServices, IClientSecurity>,
+                 public Counted {
  public:
   Services() : Counted(L"services") {}
-  FAKE_WMI_IUNKNOWN(static_cast<IWbemServices*>(this),
-                    static_cast<IClientSecurity*>(this))
 
   HRESULT STDMETHODCALLTYPE ExecQuery(const BSTR language, const BSTR query,
                                       LONG flags, IWbemContext* context,
@@ -415,10 +371,9 @@ class Services : public IWbemServices, public IClientSecurity, public Counted {
   }
 };
 
-class Locator : public IWbemLocator, public Counted {
+class Locator : public testing_util::ComObject<IWbemLocator>, public Counted {
  public:
   Locator() : Counted(L"locator") {}
-  FAKE_WMI_IUNKNOWN(static_cast<IWbemLocator*>(this))
 
   HRESULT STDMETHODCALLTYPE ConnectServer(const BSTR name_space,
                                           const BSTR user, const BSTR password,

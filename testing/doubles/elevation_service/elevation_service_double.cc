@@ -32,7 +32,7 @@
 
 #include "base/win/scoped_com.h"
 #include "base/win/scoped_handle.h"
-#include "testing/doubles/com_class_factory.h"
+#include "testing/doubles/com_object.h"
 #include "testing/doubles/double_record.h"
 
 namespace {
@@ -104,32 +104,11 @@ bool ParseSettings() {
 }
 
 // Does the work: reached from the caller through a standard proxy.
-class Channel : public IElevatorChannel {
+class Channel : public testing_util::ComObject<IElevatorChannel> {
  public:
   Channel() { ::InterlockedIncrement(&g_objects); }
   virtual ~Channel() {
     if (::InterlockedDecrement(&g_objects) == 0) ::SetEvent(g_done);
-  }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid,
-                                           void** object) override {
-    if (!object) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) ||
-        IsEqualIID(riid, IID_IElevatorChannel)) {
-      *object = static_cast<IElevatorChannel*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override {
-    return static_cast<ULONG>(::InterlockedIncrement(&refs_));
-  }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const LONG refs = ::InterlockedDecrement(&refs_);
-    if (refs == 0) delete this;
-    return static_cast<ULONG>(refs);
   }
 
   HRESULT STDMETHODCALLTYPE RunCommandLine(
@@ -182,43 +161,17 @@ class Channel : public IElevatorChannel {
     *proc_handle = reinterpret_cast<ULONG_PTR>(duplicate);
     return hr;
   }
-
- private:
-  LONG refs_ = 1;
 };
 
 // What the class hands out. It marshals itself as the client proxy class
 // of elevator_proxy.dll carrying the answer to the proxy settings, then a
 // standard proxy of a Channel (see elevator_proxy.cc for why).
-class Elevator : public IElevator, public IMarshal {
+class Elevator : public testing_util::ComObject<IElevator, IMarshal> {
  public:
   Elevator() { ::InterlockedIncrement(&g_objects); }
   virtual ~Elevator() {
     if (channel_) channel_->Release();
     if (::InterlockedDecrement(&g_objects) == 0) ::SetEvent(g_done);
-  }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid,
-                                           void** object) override {
-    if (!object) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IElevator)) {
-      *object = static_cast<IElevator*>(this);
-    } else if (IsEqualIID(riid, IID_IMarshal)) {
-      *object = static_cast<IMarshal*>(this);
-    } else {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override {
-    return static_cast<ULONG>(::InterlockedIncrement(&refs_));
-  }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const LONG refs = ::InterlockedDecrement(&refs_);
-    if (refs == 0) delete this;
-    return static_cast<ULONG>(refs);
   }
 
   // In process nobody calls these; callers come through the channel.
@@ -274,7 +227,6 @@ class Elevator : public IElevator, public IMarshal {
     return channel_;
   }
 
-  LONG refs_ = 1;
   Channel* channel_ = nullptr;
 };
 

@@ -14,45 +14,18 @@
 #include "base/win/scoped_com.h"
 #include "elevator.h"
 #include "elevator_double_ids.h"
-#include "testing/doubles/com_class_factory.h"
+#include "testing/doubles/com_object.h"
 
 extern "C" HRESULT WINAPI PrxDllGetClassObject(REFCLSID rclsid, REFIID riid,
                                                void** object);
 
 namespace {
 
-class ElevatorClientProxy : public IElevator,
-                            public IMarshal,
-                            public IClientSecurity {
+class ElevatorClientProxy
+    : public testing_util::ComObject<IElevator, IMarshal, IClientSecurity> {
  public:
   ElevatorClientProxy() = default;
   virtual ~ElevatorClientProxy() = default;
-
-  // IUnknown
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid,
-                                           void** object) override {
-    if (!object) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IElevator)) {
-      *object = static_cast<IElevator*>(this);
-    } else if (IsEqualIID(riid, IID_IMarshal)) {
-      *object = static_cast<IMarshal*>(this);
-    } else if (IsEqualIID(riid, IID_IClientSecurity)) {
-      *object = static_cast<IClientSecurity*>(this);
-    } else {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override {
-    return static_cast<ULONG>(::InterlockedIncrement(&refs_));
-  }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const LONG refs = ::InterlockedDecrement(&refs_);
-    if (refs == 0) delete this;
-    return static_cast<ULONG>(refs);
-  }
 
   // IElevator: only RunCommandLine reaches the service.
   HRESULT STDMETHODCALLTYPE GetServiceVersion(DWORD*) override {
@@ -143,7 +116,6 @@ class ElevatorClientProxy : public IElevator,
   }
 
  private:
-  LONG refs_ = 1;
   base::win::ScopedComPtr<IElevatorChannel> channel_;
   ElevatorBlanket blanket_ = {};
   HRESULT blanket_hr_ = S_OK;
