@@ -358,6 +358,41 @@ TEST_F(LaunchEventTest, GigabyteConfigurationReportsOnce) {
             UntaggedParams("", "[1]", 0, 0, 0, "[]"));
 }
 
+// A configuration that is no JSON: the parser's message in the dialog, as
+// the line and column it gives for text saved with carriage returns only,
+// and its code 1 in the event.
+TEST_F(LaunchEventTest, ConfigurationThatIsNoJson) {
+  // clang-format off
+  const struct {
+    const char* name;
+    const char* json;
+    const wchar_t* message;
+  } cases[] = {
+      {"key in single quotes", "{'app_name':'app'}",
+       L"Line: 1, column: 2, Dictionary keys must be quoted."},
+      {"lines ended by carriage returns",
+       "{\r  \"app_name\": \"app\",\r  \"cur_path\": \"1.2.0\",\r}",
+       L"Line: 3, column: 22, Trailing comma not allowed."},
+  };
+  // clang-format on
+  size_t expected_requests = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewInstall(nullptr);
+    InstallApp(false);
+    ASSERT_TRUE(
+        WriteStringToFile(install_.Append(L"launcher_config.json"), c.json));
+    const auto boxes = RunLauncher({});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, std::wstring(L"Error: ") + c.message + L"\n");
+
+    const auto bodies = Bodies();
+    ASSERT_EQ(bodies.size(), ++expected_requests);
+    EXPECT_EQ(bodies.back()["events"][0]["params"],
+              UntaggedParams("", "[1]", 0, 0, 0, "[]"));
+  }
+}
+
 TEST_F(LaunchEventTest, RunRefusedByTheMutexReportsNothing) {
   WriteConfig();
   InstallApp(false);
