@@ -132,6 +132,21 @@ class LaunchEventTest : public ::testing::Test {
     EXPECT_EQ(bodies.back()["events"][0]["params"], params);
   }
 
+  // After a run of an untagged launcher whose configuration was refused: the
+  // one dialog "Error: " and message, and the server's requests numbering
+  // requests, the last one with error_codes.
+  void ExpectConfigurationRefused(
+      const std::vector<testing_util::SeenMessageBox>& boxes,
+      const std::wstring& message, const std::string& error_codes,
+      size_t requests) const {
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, L"Error: " + message + L"\n");
+    const auto bodies = Bodies();
+    ASSERT_EQ(bodies.size(), requests);
+    EXPECT_EQ(bodies.back()["events"][0]["params"],
+              UntaggedParams("", error_codes, 0, 0, 0, "[]"));
+  }
+
   // The decoded bodies the server has received.
   std::vector<nlohmann::json> Bodies() const {
     std::vector<nlohmann::json> bodies;
@@ -382,14 +397,8 @@ TEST_F(LaunchEventTest, ConfigurationThatIsNoJson) {
     InstallApp(false);
     ASSERT_TRUE(
         WriteStringToFile(install_.Append(L"launcher_config.json"), c.json));
-    const auto boxes = RunLauncher({});
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, std::wstring(L"Error: ") + c.message + L"\n");
-
-    const auto bodies = Bodies();
-    ASSERT_EQ(bodies.size(), ++expected_requests);
-    EXPECT_EQ(bodies.back()["events"][0]["params"],
-              UntaggedParams("", "[1]", 0, 0, 0, "[]"));
+    ExpectConfigurationRefused(RunLauncher({}), c.message, "[1]",
+                               ++expected_requests);
   }
 }
 
@@ -439,14 +448,8 @@ TEST_F(LaunchEventTest, ConfigurationThatCannotBeRead) {
           config, "/sys/class/net/lo/speed", &error))
           << error;
     }
-    const auto boxes = RunLauncher({});
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, std::wstring(L"Error: ") + c.message + L"\n");
-
-    const auto bodies = Bodies();
-    ASSERT_EQ(bodies.size(), ++expected_requests);
-    EXPECT_EQ(bodies.back()["events"][0]["params"],
-              UntaggedParams("", c.error_codes, 0, 0, 0, "[]"));
+    ExpectConfigurationRefused(RunLauncher({}), c.message, c.error_codes,
+                               ++expected_requests);
   }
 }
 
