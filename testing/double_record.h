@@ -1,8 +1,8 @@
 #ifndef TESTING_DOUBLE_RECORD_H_
 #define TESTING_DOUBLE_RECORD_H_
 
-// What the test doubles share for writing their records: they link nothing
-// of base, so each stays a single small program.
+// What the test doubles share for writing their records: Windows calls and
+// base's handle owner only, so each stays a single small program.
 #include <windows.h>
 
 #include <string>

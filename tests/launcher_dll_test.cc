@@ -237,9 +237,9 @@ class LauncherDllRunTest : public ::testing::Test {
 class LauncherPlantedDllTest : public LauncherDllRunTest,
                                public ::testing::WithParamInterface<RunCase> {};
 
-// Every DLL that a run of the case loads, as Wine's loader trace lists it,
-// is planted beside the launcher and in its current folder, with Wine told
-// to prefer a file found on the search path over its own: a second run
+// Every DLL that a run of the case loads, as a debugger of the run sees it
+// load, is planted beside the launcher and in its current folder, with Wine
+// told to prefer a file found on the search path over its own: a second run
 // takes none of them, and still takes its way.
 TEST_P(LauncherPlantedDllTest, TakesNoDllFromItsOwnOrTheCurrentFolder) {
   const RunCase& c = GetParam();
