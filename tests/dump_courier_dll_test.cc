@@ -50,6 +50,11 @@ TEST(DumpCourierImportsTest, LoadsAtStartOnlyKnownDllsAndVelquin) {
       LowerCase(imports.at_start),
       (std::set<std::string>{"kernel32.dll", "msvcrt.dll", "velquin.dll"}));
   EXPECT_EQ(LowerCase(imports.delay_loaded), DumpCourierSystemDlls());
+  // Looked up at run time: a program that imported it would not start on a
+  // system without it, where the search is restricted another way.
+  const std::set<std::string> functions = LowerCase(imports.functions_at_start);
+  EXPECT_EQ(functions.count("kernel32.dll!getprocaddress"), 1u);
+  EXPECT_EQ(functions.count("kernel32.dll!setdefaultdlldirectories"), 0u);
 }
 
 class DumpCourierDllTest : public DumpCourierTest {

@@ -66,6 +66,13 @@ TEST(LauncherDllTest, LoadsAtStartOnlyKnownDlls) {
     for (const std::string& dll : imports.delay_loaded)
       delay_loaded.insert(Lower(dll));
     EXPECT_EQ(delay_loaded, LauncherSystemDlls());
+    // Looked up at run time: a program that imported it would not start on a
+    // system without it, where the search is restricted another way.
+    std::set<std::string> functions;
+    for (const std::string& function : imports.functions_at_start)
+      functions.insert(Lower(function));
+    EXPECT_EQ(functions.count("kernel32.dll!getprocaddress"), 1u);
+    EXPECT_EQ(functions.count("kernel32.dll!setdefaultdlldirectories"), 0u);
     for (const std::string& dll : delay_loaded) {
       EXPECT_EQ(at_start.count(dll), 0u) << dll;
     }
