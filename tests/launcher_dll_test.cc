@@ -21,6 +21,7 @@
 #include "testing/tag_stamper.h"
 #include "testing/test_util.h"
 #include "tests/crash_report.h"
+#include "tests/system_dlls.h"
 
 namespace {
 
@@ -31,6 +32,15 @@ using testing_util::EventServer;
 using testing_util::PeImports;
 using testing_util::ReadFileToString;
 using testing_util::ScopedTempDir;
+
+// The file names of the DLLs that cmake/system_dlls.cmake names for
+// stovrel_launcher.exe.
+std::set<std::string> LauncherSystemDlls() {
+  std::set<std::string> dlls;
+  for (const char* dll : system_dlls::kStovrelLauncher)
+    dlls.insert(std::string(dll) + ".dll");
+  return dlls;
+}
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(c));
@@ -55,7 +65,14 @@ TEST(LauncherDllTest, LoadsAtStartOnlyKnownDlls) {
     std::set<std::string> delay_loaded;
     for (const std::string& dll : imports.delay_loaded)
       delay_loaded.insert(Lower(dll));
-    EXPECT_EQ(delay_loaded.count("shell32.dll"), 1u);
+    EXPECT_EQ(delay_loaded, LauncherSystemDlls());
+    // Looked up at run time: a program that imported it would not start on a
+    // system without it, where the search is restricted another way.
+    std::set<std::string> functions;
+    for (const std::string& function : imports.functions_at_start)
+      functions.insert(Lower(function));
+    EXPECT_EQ(functions.count("kernel32.dll!getprocaddress"), 1u);
+    EXPECT_EQ(functions.count("kernel32.dll!setdefaultdlldirectories"), 0u);
     for (const std::string& dll : delay_loaded) {
       EXPECT_EQ(at_start.count(dll), 0u) << dll;
     }
@@ -368,32 +385,42 @@ TEST_P(LauncherMissingDllTest, FailsOnlyWhatNeedsIt) {
   }
 }
 
+const MissingDllCase kMissingDllCases[] = {
+    MissingDllCase{.dll = "winhttp", .logs = true},
+    MissingDllCase{.dll = "winhttp", .report_crash = true, .logs = true},
+    MissingDllCase{
+        .dll = "iphlpapi", .logs = true, .event = true, .empty_id = true},
+    MissingDllCase{.dll = "iphlpapi",
+                   .report_crash = true,
+                   .logs = true,
+                   .event = true,
+                   .empty_id = true},
+    // The stand-in adapter answers: NetBIOS is not asked.
+    MissingDllCase{.dll = "netapi32", .report_crash = true, .event = true},
+    MissingDllCase{.dll = "ole32", .logs = true},
+    MissingDllCase{.dll = "ole32", .report_crash = true, .logs = true},
+    MissingDllCase{.dll = "ole32", .logs = true, .version_switch = true},
+    MissingDllCase{.dll = "oleaut32", .report_crash = true, .logs = true},
+    MissingDllCase{.dll = "shell32", .report_crash = true, .event = true},
+    MissingDllCase{.dll = "user32", .report_crash = true},
+    MissingDllCase{.dll = "user32", .version_switch = true},
+    MissingDllCase{.dll = "advapi32", .version_switch = true},
+};
+
 INSTANTIATE_TEST_SUITE_P(
-    Dlls, LauncherMissingDllTest,
-    ::testing::Values(
-        MissingDllCase{.dll = "winhttp", .logs = true},
-        MissingDllCase{.dll = "winhttp", .report_crash = true, .logs = true},
-        MissingDllCase{
-            .dll = "iphlpapi", .logs = true, .event = true, .empty_id = true},
-        MissingDllCase{.dll = "iphlpapi",
-                       .report_crash = true,
-                       .logs = true,
-                       .event = true,
-                       .empty_id = true},
-        // The stand-in adapter answers: NetBIOS is not asked.
-        MissingDllCase{.dll = "netapi32", .report_crash = true, .event = true},
-        MissingDllCase{.dll = "ole32", .logs = true},
-        MissingDllCase{.dll = "ole32", .report_crash = true, .logs = true},
-        MissingDllCase{.dll = "ole32", .logs = true, .version_switch = true},
-        MissingDllCase{.dll = "oleaut32", .report_crash = true, .logs = true},
-        MissingDllCase{.dll = "shell32", .report_crash = true, .event = true},
-        MissingDllCase{.dll = "user32", .report_crash = true},
-        MissingDllCase{.dll = "user32", .version_switch = true},
-        MissingDllCase{.dll = "advapi32", .version_switch = true}),
+    Dlls, LauncherMissingDllTest, ::testing::ValuesIn(kMissingDllCases),
     [](const auto& info) {
       return std::string(info.param.dll) +
              (info.param.report_crash ? "_CrashReportingOn" : "") +
              (info.param.version_switch ? "_VersionSwitch" : "");
     });
+
+// A DLL added to the launcher's system DLLs needs its case above.
+TEST(LauncherDllTest, EverySystemDllHasAnUnloadableCase) {
+  std::set<std::string> covered;
+  for (const MissingDllCase& c : kMissingDllCases)
+    covered.insert(std::string(c.dll) + ".dll");
+  EXPECT_EQ(covered, LauncherSystemDlls());
+}
 
 }  // namespace
