@@ -117,6 +117,22 @@ class LaunchEventTest : public ::testing::Test {
     EXPECT_EQ(bodies.back()["events"][0]["params"], params);
   }
 
+  // After a run of an untagged launcher whose configuration was refused: the
+  // one dialog "Error: " and message, and the server's requests numbering
+  // requests, the last one with error_codes.
+  void ExpectConfigurationRefused(
+      const std::vector<testing_util::SeenMessageBox>& boxes,
+      const std::wstring& message, const std::string& error_codes,
+      size_t requests) const {
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, L"Error: " + message + L"\n");
+    const auto bodies = Bodies();
+    ASSERT_EQ(bodies.size(), requests);
+    EXPECT_EQ(
+        bodies.back()["events"][0]["params"],
+        UntaggedParams("", error_codes, "[]", {0, 0, 0, 0, 0, 0}, "", "[]"));
+  }
+
   // The decoded bodies the server has received.
   std::vector<nlohmann::json> Bodies() const {
     std::vector<nlohmann::json> bodies;
@@ -351,6 +367,35 @@ TEST_F(LaunchEventTest, GigabyteConfigurationReportsOnce) {
             UntaggedParams("", "[1]", "[]", {0, 0, 0, 0, 0, 0}, "", "[]"));
 }
 
+// A configuration that is no JSON: the parser's message in the dialog, as
+// the line and column it gives for text saved with carriage returns only,
+// and its code 1 in the event.
+TEST_F(LaunchEventTest, ConfigurationThatIsNoJson) {
+  // clang-format off
+  const struct {
+    const char* name;
+    const char* json;
+    const wchar_t* message;
+  } cases[] = {
+      {"key in single quotes", "{'app_name':'app'}",
+       L"Line: 1, column: 2, Dictionary keys must be quoted."},
+      {"lines ended by carriage returns",
+       "{\r  \"app_name\": \"app\",\r  \"cur_path\": \"1.2.0\",\r}",
+       L"Line: 3, column: 22, Trailing comma not allowed."},
+  };
+  // clang-format on
+  size_t expected_requests = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewInstall(nullptr);
+    InstallApp(false);
+    ASSERT_TRUE(
+        WriteStringToFile(install_.Append(L"launcher_config.json"), c.json));
+    ExpectConfigurationRefused(RunLauncher({}), c.message, "[1]",
+                               ++expected_requests);
+  }
+}
+
 TEST_F(LaunchEventTest, RunRefusedByTheMutexReportsNothing) {
   WriteConfig();
   InstallApp(false);
@@ -397,15 +442,8 @@ TEST_F(LaunchEventTest, ConfigurationThatCannotBeRead) {
           config, "/sys/class/net/lo/speed", &error))
           << error;
     }
-    const auto boxes = RunLauncher({});
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, std::wstring(L"Error: ") + c.message + L"\n");
-
-    const auto bodies = Bodies();
-    ASSERT_EQ(bodies.size(), ++expected_requests);
-    EXPECT_EQ(
-        bodies.back()["events"][0]["params"],
-        UntaggedParams("", c.error_codes, "[]", {0, 0, 0, 0, 0, 0}, "", "[]"));
+    ExpectConfigurationRefused(RunLauncher({}), c.message, c.error_codes,
+                               ++expected_requests);
   }
 }
 

@@ -21,6 +21,7 @@
 #include "testing/helpers/tag_stamper.h"
 #include "testing/helpers/test_util.h"
 #include "tests/crash_report.h"
+#include "tests/system_dlls.h"
 
 namespace {
 
@@ -31,6 +32,15 @@ using testing_util::EventServer;
 using testing_util::PeImports;
 using testing_util::ReadFileToString;
 using testing_util::ScopedTempDir;
+
+// The file names of the DLLs that cmake/system_dlls.cmake names for
+// stovrel_launcher.exe.
+std::set<std::string> LauncherSystemDlls() {
+  std::set<std::string> dlls;
+  for (const char* dll : system_dlls::kStovrelLauncher)
+    dlls.insert(std::string(dll) + ".dll");
+  return dlls;
+}
 
 TEST(LauncherDllTest, LoadsAtStartOnlyKnownDlls) {
   // The shipping build and the two builds that the other tests run.
@@ -51,7 +61,14 @@ TEST(LauncherDllTest, LoadsAtStartOnlyKnownDlls) {
     std::set<std::string> delay_loaded;
     for (const std::string& dll : imports.delay_loaded)
       delay_loaded.insert(base::ToLowerASCII(dll));
-    EXPECT_EQ(delay_loaded.count("shell32.dll"), 1u);
+    EXPECT_EQ(delay_loaded, LauncherSystemDlls());
+    // Looked up at run time: a program that imported it would not start on a
+    // system without it, where the search is restricted another way.
+    std::set<std::string> functions;
+    for (const std::string& function : imports.functions_at_start)
+      functions.insert(base::ToLowerASCII(function));
+    EXPECT_EQ(functions.count("kernel32.dll!getprocaddress"), 1u);
+    EXPECT_EQ(functions.count("kernel32.dll!setdefaultdlldirectories"), 0u);
     for (const std::string& dll : delay_loaded) {
       EXPECT_EQ(at_start.count(dll), 0u) << dll;
     }
@@ -225,9 +242,9 @@ class LauncherDllRunTest : public ::testing::Test {
 class LauncherPlantedDllTest : public LauncherDllRunTest,
                                public ::testing::WithParamInterface<RunCase> {};
 
-// Every DLL that a run of the case loads, as Wine's loader trace lists it,
-// is planted beside the launcher and in its current folder, with Wine told
-// to prefer a file found on the search path over its own: a second run
+// Every DLL that a run of the case loads, as a debugger of the run sees it
+// load, is planted beside the launcher and in its current folder, with Wine
+// told to prefer a file found on the search path over its own: a second run
 // takes none of them, and still takes its way.
 TEST_P(LauncherPlantedDllTest, TakesNoDllFromItsOwnOrTheCurrentFolder) {
   const RunCase& c = GetParam();
@@ -360,32 +377,42 @@ TEST_P(LauncherMissingDllTest, FailsOnlyWhatNeedsIt) {
   }
 }
 
+const MissingDllCase kMissingDllCases[] = {
+    MissingDllCase{.dll = "winhttp", .logs = true},
+    MissingDllCase{.dll = "winhttp", .report_crash = true, .logs = true},
+    MissingDllCase{
+        .dll = "iphlpapi", .logs = true, .event = true, .empty_id = true},
+    MissingDllCase{.dll = "iphlpapi",
+                   .report_crash = true,
+                   .logs = true,
+                   .event = true,
+                   .empty_id = true},
+    // The stand-in adapter answers: NetBIOS is not asked.
+    MissingDllCase{.dll = "netapi32", .report_crash = true, .event = true},
+    MissingDllCase{.dll = "ole32", .logs = true},
+    MissingDllCase{.dll = "ole32", .report_crash = true, .logs = true},
+    MissingDllCase{.dll = "ole32", .logs = true, .version_switch = true},
+    MissingDllCase{.dll = "oleaut32", .report_crash = true, .logs = true},
+    MissingDllCase{.dll = "shell32", .report_crash = true, .event = true},
+    MissingDllCase{.dll = "user32", .report_crash = true},
+    MissingDllCase{.dll = "user32", .version_switch = true},
+    MissingDllCase{.dll = "advapi32", .version_switch = true},
+};
+
 INSTANTIATE_TEST_SUITE_P(
-    Dlls, LauncherMissingDllTest,
-    ::testing::Values(
-        MissingDllCase{.dll = "winhttp", .logs = true},
-        MissingDllCase{.dll = "winhttp", .report_crash = true, .logs = true},
-        MissingDllCase{
-            .dll = "iphlpapi", .logs = true, .event = true, .empty_id = true},
-        MissingDllCase{.dll = "iphlpapi",
-                       .report_crash = true,
-                       .logs = true,
-                       .event = true,
-                       .empty_id = true},
-        // The stand-in adapter answers: NetBIOS is not asked.
-        MissingDllCase{.dll = "netapi32", .report_crash = true, .event = true},
-        MissingDllCase{.dll = "ole32", .logs = true},
-        MissingDllCase{.dll = "ole32", .report_crash = true, .logs = true},
-        MissingDllCase{.dll = "ole32", .logs = true, .version_switch = true},
-        MissingDllCase{.dll = "oleaut32", .report_crash = true, .logs = true},
-        MissingDllCase{.dll = "shell32", .report_crash = true, .event = true},
-        MissingDllCase{.dll = "user32", .report_crash = true},
-        MissingDllCase{.dll = "user32", .version_switch = true},
-        MissingDllCase{.dll = "advapi32", .version_switch = true}),
+    Dlls, LauncherMissingDllTest, ::testing::ValuesIn(kMissingDllCases),
     [](const auto& info) {
       return std::string(info.param.dll) +
              (info.param.report_crash ? "_CrashReportingOn" : "") +
              (info.param.version_switch ? "_VersionSwitch" : "");
     });
+
+// A DLL added to the launcher's system DLLs needs its case above.
+TEST(LauncherDllTest, EverySystemDllHasAnUnloadableCase) {
+  std::set<std::string> covered;
+  for (const MissingDllCase& c : kMissingDllCases)
+    covered.insert(std::string(c.dll) + ".dll");
+  EXPECT_EQ(covered, LauncherSystemDlls());
+}
 
 }  // namespace

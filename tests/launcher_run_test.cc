@@ -283,6 +283,24 @@ TEST_F(LauncherRunTest, BadConfigurationShowsItsMessageAndStartsNothing) {
   }
 }
 
+// A configuration with line comments, saved with each kind of line end: a
+// comment ends with its line, so the keys on the lines after it are read
+// and the application starts.
+TEST_F(LauncherRunTest, CommentedConfigurationUnderEveryLineEnd) {
+  for (const char* end : {"\n", "\r", "\r\n"}) {
+    SCOPED_TRACE(::testing::PrintToString(end));
+    NewInstall();
+    const std::string e = end;
+    WriteConfig("// written by the installer" + e + "{" + e +
+                "  \"app_name\": \"" + AppNameUtf8() + "\", // the name" + e +
+                "  \"cur_path\": \"1.2.0\" // the version" + e + "}" + e);
+    InstallBoth();
+    EXPECT_EQ(RunLauncher({}), 0u);
+    AppRun run;
+    EXPECT_TRUE(WaitForRun(MainExe(), &run));
+  }
+}
+
 // "launcher_config.json" of over 1 GiB, zeros but for its ends: read whole
 // and parsed, a dialog when that fails (what else such a run does not do:
 // BadConfigurationShowsItsMessageAndStartsNothing), never the end of the

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/win/scoped_com.h"
+#include "base/win/system_library.h"
 
 namespace device_identity {
 
@@ -33,8 +34,10 @@ inline void RunOnThread(Apartment apartment,
 // registers it, through COM's own initialisation hook.
 class CoInitializeSpy : public IInitializeSpy {
  public:
+  // Loads COM first: a program may delay-load it (cmake/delay_load.cmake).
   CoInitializeSpy() {
-    registered_ = SUCCEEDED(::CoRegisterInitializeSpy(this, &cookie_));
+    registered_ = base::win::LoadSystemLibrary(L"ole32.dll") &&
+                  SUCCEEDED(::CoRegisterInitializeSpy(this, &cookie_));
   }
   ~CoInitializeSpy() {
     if (registered_) ::CoRevokeInitializeSpy(cookie_);

@@ -127,6 +127,34 @@ std::vector<std::string> TableNames(const PeFile& pe, int directory) {
   return names;
 }
 
+// "<dll>!<function>" for each function of the import table named by name.
+std::vector<std::string> FunctionsAtStart(const PeFile& pe) {
+  std::vector<std::string> functions;
+  const DWORD address =
+      pe.Directory(IMAGE_DIRECTORY_ENTRY_IMPORT).VirtualAddress;
+  if (address == 0) return functions;
+  size_t offset = pe.Offset(address);
+  IMAGE_IMPORT_DESCRIPTOR d;
+  while (pe.Read(offset, &d) && d.Name != 0) {
+    const std::string dll = pe.Text(d.Name);
+    // The lookup table, or (without one) the address table as stored.
+    const DWORD table =
+        d.OriginalFirstThunk ? d.OriginalFirstThunk : d.FirstThunk;
+    size_t entry = pe.Offset(table);
+    ULONGLONG thunk;
+    while (pe.Read(entry, &thunk) && thunk != 0) {
+      if (!(thunk & IMAGE_ORDINAL_FLAG64)) {
+        // IMAGE_IMPORT_BY_NAME: a hint, then the name.
+        const DWORD by_name = static_cast<DWORD>(thunk);
+        functions.push_back(dll + "!" + pe.Text(by_name + sizeof(WORD)));
+      }
+      entry += sizeof(thunk);
+    }
+    offset += sizeof(d);
+  }
+  return functions;
+}
+
 std::vector<std::string> DelayLoaded(const PeFile& pe) {
   if (pe.Directory(IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT).VirtualAddress != 0) {
     return TableNames<ImgDelayDescr, &ImgDelayDescr::rvaDLLName>(
@@ -159,6 +187,7 @@ bool ReadPeImports(const base::FilePath& exe, PeImports* imports) {
   imports->at_start =
       TableNames<IMAGE_IMPORT_DESCRIPTOR, &IMAGE_IMPORT_DESCRIPTOR::Name>(
           pe, IMAGE_DIRECTORY_ENTRY_IMPORT);
+  imports->functions_at_start = FunctionsAtStart(pe);
   imports->delay_loaded = DelayLoaded(pe);
   return true;
 }

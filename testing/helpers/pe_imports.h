@@ -12,6 +12,9 @@ namespace testing_util {
 struct PeImports {
   // The import table: loaded with the program, before its entry point runs.
   std::vector<std::string> at_start;
+  // The functions the import table names ("kernel32.dll!CreateProcessW"), by
+  // name; those it names by ordinal are left out.
+  std::vector<std::string> functions_at_start;
   // Delay-load descriptors: loaded on the first call of one of their
   // functions. GNU ld leaves the delay-import directory of the header empty,
   // so the descriptors that dlltool's delay-import libraries put into the
