@@ -20,11 +20,11 @@ struct EventFlags {
 // carries it, so tests compare what crossed the wire literally. The texts
 // are put in as given: escape what JSON escapes.
 inline std::string UntaggedParams(const std::string& cur_version,
-                                       const std::string& error_codes,
-                                       const std::string& h_result_codes,
-                                       const EventFlags& flags,
-                                       const std::string& new_version,
-                                       const std::string& win_error_codes) {
+                                  const std::string& error_codes,
+                                  const std::string& h_result_codes,
+                                  const EventFlags& flags,
+                                  const std::string& new_version,
+                                  const std::string& win_error_codes) {
   return R"({"app_id":-1,"constants_error_codes":"[1100]","cur_app_version":")" +
          cur_version + R"(","error_codes":")" + error_codes +
          R"(","h_result_codes":")" + h_result_codes + R"(","is_auto_run":)" +
