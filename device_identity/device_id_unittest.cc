@@ -11,8 +11,8 @@
 #include "base/win/system_library.h"
 #include "device_identity/md5_hasher.h"
 #include "gtest/gtest.h"
-#include "testing/com_test_util.h"
-#include "testing/fake_system_calls.h"
+#include "testing/helpers/com_test_util.h"
+#include "testing/helpers/fake_system_calls.h"
 
 namespace device_identity {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "base/win/system_library.h"
 #include "gtest/gtest.h"
-#include "testing/fake_system_calls.h"
+#include "testing/helpers/fake_system_calls.h"
 
 namespace device_identity {
 namespace {

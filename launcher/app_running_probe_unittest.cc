@@ -13,8 +13,8 @@
 #include "base/win/scoped_handle.h"
 #include "launcher/launcher.h"
 #include "launcher/launcher_test_api.h"
-#include "testing/log_capture.h"
-#include "testing/test_util.h"
+#include "testing/helpers/log_capture.h"
+#include "testing/helpers/test_util.h"
 
 namespace launcher {
 namespace {

@@ -17,8 +17,8 @@
 #include "crash_handler/crash_handler.h"
 #include "launcher/launcher_constants.h"
 #include "launcher/launcher_test_api.h"
-#include "testing/message_box_watcher.h"
-#include "testing/test_util.h"
+#include "testing/helpers/message_box_watcher.h"
+#include "testing/helpers/test_util.h"
 
 namespace launcher {
 namespace {
@@ -127,7 +127,7 @@ class LauncherTest : public ::testing::Test {
     std::string record;
     testing_util::WaitFor([&] {
       return testing_util::ReadFileToString(RecordOf(exe), &record) &&
-             record.find("\ncwd:") != std::string::npos &&
+             record.find("\ncwd=") != std::string::npos &&
              record.back() == '\n';
     });
     return record;
@@ -322,8 +322,8 @@ TEST_F(LauncherTest, StartsMainAndTrayFromTheVersionDirectory) {
   // its own path.
   EXPECT_TRUE(steps.LaunchMain(dir, false));
   std::string record = WaitForRecord(main);
-  EXPECT_EQ(record, "cmd:" + base::WideToUTF8(main.value()) +
-                        "\ncwd:" + base::WideToUTF8(dir.value()) + "\n");
+  EXPECT_EQ(record, "cmd=" + base::WideToUTF8(main.value()) +
+                        "\ncwd=" + base::WideToUTF8(dir.value()) + "\n");
 
   // With some, its switches and arguments are passed on, and the new version
   // of a switch is told so among the switches.
@@ -331,8 +331,8 @@ TEST_F(LauncherTest, StartsMainAndTrayFromTheVersionDirectory) {
   launcher.auto_run = true;
   EXPECT_TRUE(steps.LaunchTray(dir, true));
   record = WaitForRecord(tray);
-  EXPECT_EQ(record, "cmd:" + base::WideToUTF8(tray.value()) +
-                        " --lang=de --update_launch \"plain arg\"\ncwd:" +
+  EXPECT_EQ(record, "cmd=" + base::WideToUTF8(tray.value()) +
+                        " --lang=de --update_launch \"plain arg\"\ncwd=" +
                         base::WideToUTF8(dir.Append(L"tray").value()) + "\n");
 
   EXPECT_TRUE(launcher.state.error_codes.empty());

@@ -13,8 +13,8 @@
 
 #include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
-#include "testing/dll_planting.h"
-#include "testing/test_util.h"
+#include "testing/helpers/dll_planting.h"
+#include "testing/helpers/test_util.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 
 #include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
-#include "testing/debug_output.h"
-#include "testing/dll_planting.h"
-#include "testing/pe_imports.h"
-#include "testing/test_util.h"
+#include "testing/helpers/debugger.h"
+#include "testing/helpers/dll_planting.h"
+#include "testing/helpers/pe_imports.h"
+#include "testing/helpers/test_util.h"
 #include "tests/dump_courier_fixture.h"
 #include "tests/system_dlls.h"
 
@@ -84,14 +84,14 @@ TEST_F(DumpCourierDllTest, TakesOnlyVelquinFromItsFolder) {
   Install(L"dump_courier_planted.exe");
   const base::FilePath dir = exe_.DirName();
 
-  const testing_util::ListedRun listed =
-      testing_util::RunListingDlls(CommandLine(), cwd_, nullptr);
-  ASSERT_TRUE(listed.ended) << listed.error;
+  std::set<std::string> loaded;
+  const testing_util::ProcessResult listed =
+      testing_util::RunListingDlls(CommandLine(), cwd_, nullptr, &loaded);
+  ASSERT_TRUE(listed.started) << listed.error;
+  ASSERT_FALSE(listed.timed_out) << listed.error;
   EXPECT_EQ(listed.exit_code, 0u) << listed.error;
-  std::set<std::string> loaded = listed.system_dlls;
   // Loaded with the program, from the system's known DLLs.
-  for (const char* known :
-       {"ntdll.dll", "kernel32.dll", "kernelbase.dll", "msvcrt.dll"}) {
+  for (const std::string& known : testing_util::KnownDlls()) {
     loaded.erase(known);
   }
   EXPECT_EQ(loaded.count("dbghelp.dll"), 1u) << listed.error;
@@ -144,13 +144,14 @@ TEST_P(DumpCourierMissingDllTest, FailsOnlyWhatNeedsIt) {
   // An empty load order disables the DLL.
   testing_util::ScopedDllOverrides overrides(program, {{c.dll, L""}});
   ASSERT_TRUE(overrides.ok());
-  const testing_util::DebuggedRun run =
-      testing_util::RunCollectingDebugOutput(CommandLine());
+  std::vector<std::string> lines;
+  const testing_util::ProcessResult run =
+      testing_util::RunCollectingDebugOutput(CommandLine(), &lines);
   ASSERT_TRUE(run.started);
   ASSERT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_code, c.exit_code) << std::hex << run.exit_code;
   std::string last;
-  for (const std::string& line : run.lines) {
+  for (const std::string& line : lines) {
     if (line.rfind("[dump_uploader]", 0) == 0) last = line;
   }
   EXPECT_EQ(last, c.last_line);

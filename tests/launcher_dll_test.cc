@@ -6,20 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "base/command_line.h"
 #include "base/process/process.h"
+#include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
-#include "testing/dll_planting.h"
-#include "testing/event_server.h"
-#include "testing/message_box_watcher.h"
-#include "testing/pe_imports.h"
-#include "testing/tag_stamper.h"
-#include "testing/test_util.h"
+#include "testing/doubles/event_server.h"
+#include "testing/helpers/dll_planting.h"
+#include "testing/helpers/message_box_watcher.h"
+#include "testing/helpers/pe_imports.h"
+#include "testing/helpers/tag_stamper.h"
+#include "testing/helpers/test_util.h"
 #include "tests/crash_report.h"
 #include "tests/system_dlls.h"
 
@@ -42,11 +42,6 @@ std::set<std::string> LauncherSystemDlls() {
   return dlls;
 }
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(c));
-  return text;
-}
-
 TEST(LauncherDllTest, LoadsAtStartOnlyKnownDlls) {
   // The shipping build and the two builds that the other tests run.
   for (const wchar_t* name :
@@ -57,20 +52,21 @@ TEST(LauncherDllTest, LoadsAtStartOnlyKnownDlls) {
     PeImports imports;
     ASSERT_TRUE(testing_util::ReadPeImports(launcher, &imports));
     std::set<std::string> at_start;
-    for (const std::string& dll : imports.at_start) at_start.insert(Lower(dll));
+    for (const std::string& dll : imports.at_start)
+      at_start.insert(base::ToLowerASCII(dll));
     // A DLL of the import table, and its own imports, would be looked for in
     // the launcher's folder first; Windows takes these two from its known
     // DLLs. The shell's two calls before the start load it on first use.
     EXPECT_EQ(at_start, (std::set<std::string>{"kernel32.dll", "msvcrt.dll"}));
     std::set<std::string> delay_loaded;
     for (const std::string& dll : imports.delay_loaded)
-      delay_loaded.insert(Lower(dll));
+      delay_loaded.insert(base::ToLowerASCII(dll));
     EXPECT_EQ(delay_loaded, LauncherSystemDlls());
     // Looked up at run time: a program that imported it would not start on a
     // system without it, where the search is restricted another way.
     std::set<std::string> functions;
     for (const std::string& function : imports.functions_at_start)
-      functions.insert(Lower(function));
+      functions.insert(base::ToLowerASCII(function));
     EXPECT_EQ(functions.count("kernel32.dll!getprocaddress"), 1u);
     EXPECT_EQ(functions.count("kernel32.dll!setdefaultdlldirectories"), 0u);
     for (const std::string& dll : delay_loaded) {
@@ -88,14 +84,6 @@ TEST(LauncherDllTest, LoadsAtStartOnlyKnownDlls) {
     EXPECT_EQ(attributes.nFileSizeHigh, 0u);
     EXPECT_LT(attributes.nFileSizeLow, 1024u * 1024u);
   }
-}
-
-// DLLs that are loaded before a program's first instruction and that
-// Windows takes from its known DLLs, never from the program's folder.
-const std::set<std::string>& KnownDlls() {
-  static const std::set<std::string> known = {"ntdll.dll", "kernel32.dll",
-                                              "kernelbase.dll", "msvcrt.dll"};
-  return known;
 }
 
 // The ways of a run, each with what shows that it took that way.
@@ -208,8 +196,8 @@ class LauncherDllRunTest : public ::testing::Test {
     ReadFileToString(base::FilePath(AppExe(version, tray).value() + L".record"),
                      &text);
     int runs = 0;
-    for (size_t at = text.find("\ncwd:"); at != std::string::npos;
-         at = text.find("\ncwd:", at + 1)) {
+    for (size_t at = text.find("\ncwd="); at != std::string::npos;
+         at = text.find("\ncwd=", at + 1)) {
       ++runs;
     }
     return runs;
@@ -268,15 +256,17 @@ TEST_P(LauncherPlantedDllTest, TakesNoDllFromItsOwnOrTheCurrentFolder) {
   std::set<std::string> loaded;
   {
     testing_util::MessageBoxWatcher watcher(::GetCurrentProcessId());
-    const testing_util::ListedRun listed = testing_util::RunListingDlls(
+    const testing_util::ProcessResult listed = testing_util::RunListingDlls(
         CommandLine(args), cwd_,
-        [&watcher](DWORD pid) { watcher.SetProcessId(pid); });
-    ASSERT_TRUE(listed.ended) << listed.error;
+        [&watcher](DWORD pid) { watcher.SetProcessId(pid); }, &loaded);
+    ASSERT_TRUE(listed.started) << listed.error;
+    ASSERT_FALSE(listed.timed_out) << listed.error;
     watcher.Stop();
-    loaded = listed.system_dlls;
   }
   // Loaded with the program: not the launcher's to choose.
-  for (const std::string& known : KnownDlls()) loaded.erase(known);
+  for (const std::string& known : testing_util::KnownDlls()) {
+    loaded.erase(known);
+  }
   // The event's TLS stack at least, and COM for the switch.
   if (!c.invoke_crash) {
     EXPECT_EQ(loaded.count("winhttp.dll"), 1u);
@@ -289,8 +279,10 @@ TEST_P(LauncherPlantedDllTest, TakesNoDllFromItsOwnOrTheCurrentFolder) {
   const auto orders = testing_util::PlantMarkerDlls(loaded, folders);
   ASSERT_EQ(orders.size(), loaded.size());
   // The first run's report goes, so that the second run must make its own.
-  ::DeleteFileW(
-      dir_.Append(L"tray").Append(L"zq_crash_reporter.txt").value().c_str());
+  ::DeleteFileW(dir_.Append(L"tray")
+                    .Append(L"zq_crash_reporter.exe.record")
+                    .value()
+                    .c_str());
   {
     testing_util::ScopedDllOverrides overrides(program_, orders);
     ASSERT_TRUE(overrides.ok());

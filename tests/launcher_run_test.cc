@@ -9,9 +9,9 @@
 #include "base/command_line.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/win/scoped_handle.h"
-#include "testing/message_box_watcher.h"
-#include "testing/tag_stamper.h"
-#include "testing/test_util.h"
+#include "testing/helpers/message_box_watcher.h"
+#include "testing/helpers/tag_stamper.h"
+#include "testing/helpers/test_util.h"
 
 namespace {
 
@@ -113,11 +113,11 @@ class LauncherRunTest : public ::testing::Test {
     std::string record;
     const bool complete = testing_util::WaitFor([&] {
       return ReadFileToString(record_path, &record) &&
-             record.find("\ncwd:") != std::string::npos &&
+             record.find("\ncwd=") != std::string::npos &&
              record.back() == '\n';
     });
     if (!complete) return false;
-    const size_t cwd = record.find("\ncwd:");
+    const size_t cwd = record.find("\ncwd=");
     run->raw_command_line = base::UTF8ToWide(record.substr(4, cwd - 4));
     run->working_dir = base::UTF8ToWide(
         record.substr(cwd + 5, record.find('\n', cwd + 5) - cwd - 5));

@@ -4,7 +4,7 @@
 # much memory it takes; plus the launcher's size and the DLLs it imports.
 #
 # Four programs, each starting the same application, in interleaved rounds
-# under one Wine server (testing/bench_launch_driver.cc does the timing):
+# under one Wine server (tools/bench/bench_launch_driver.cc does the timing):
 #   bare      a minimal C GUI program (no C runtime) that only calls
 #             CreateProcessW on the application
 #   floor     bare plus the two shell32 calls every launcher run makes first:

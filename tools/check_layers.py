@@ -38,7 +38,8 @@ ALLOWED = {
     # The stand-ins use base's handle owners, nothing else of ours.
     "third_party_stand_ins": {"base"},
 }
-TEST_FOLDERS = {"testing", "tests"}
+# tools/ holds the benchmark's programs, test code like testing/.
+TEST_FOLDERS = {"testing", "tests", "tools"}
 # Libraries outside the tree that some files include with quotes; only test
 # code may use them.
 TEST_LIBRARIES = {"gtest", "gmock"}
@@ -103,7 +104,7 @@ def include_problem(folder, include, is_unittest):
         return f"include of a folder the layers do not know: {include}"
     if top == folder or folder == "tests":
         return None
-    if folder == "testing":
+    if folder in ("testing", "tools"):
         if top == "tests":
             return f"test helpers include end-to-end tests: {include}"
         return None

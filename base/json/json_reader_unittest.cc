@@ -11,7 +11,7 @@
 #include "base/json/json_file_value_serializer.h"
 #include "base/json/json_string_value_serializer.h"
 #include "base/win/scoped_handle.h"
-#include "testing/test_util.h"
+#include "testing/helpers/test_util.h"
 
 namespace base {
 namespace {
