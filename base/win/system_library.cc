@@ -12,8 +12,9 @@ namespace win {
 
 namespace {
 
-// Names of the DLLs whose failure has been logged, so that each is logged
-// once however many operations ask for it.
+// True the first time it is asked about a DLL's name (in any case), false
+// after: a DLL that cannot be loaded is logged once however many operations
+// ask for it.
 bool FirstFailureOf(const wchar_t* name) {
   static Lock lock;
   static std::vector<std::wstring> logged;
