@@ -39,16 +39,19 @@ fail() { failures+=("$*"); }
 
 # Starts tools/$1 with the further arguments in a session of its own, as a
 # terminal would (SIGINT at its default), its output in $work/$mark.log, with
-# the marker $mark; sets $pid. Extra environment comes from $script_env,
+# the marker $mark; sets $pid. (Python is told not to set LC_CTYPE for the
+# script when the locale is POSIX.) Extra environment comes from $script_env,
 # and the variables to leave out as "-u NAME" from $script_unset.
 start_script() {
   local script=$1
   shift
   env -u STOVREL_RUNS -u STOVREL_NETNS ${script_unset[@]+"${script_unset[@]}"} \
-    "STOVREL_SCRIPTS_TEST=$mark" ${script_env[@]+"${script_env[@]}"} python3 -c '
+    "STOVREL_SCRIPTS_TEST=$mark" ${script_env[@]+"${script_env[@]}"} \
+    PYTHONCOERCECLOCALE=0 python3 -c '
 import os, signal, sys
 signal.signal(signal.SIGINT, signal.SIG_DFL)
 os.setsid()
+del os.environ["PYTHONCOERCECLOCALE"]
 os.execvp("bash", ["bash"] + sys.argv[1:])' "$root/tools/$script" "$@" \
     >"$work/$mark.log" 2>&1 </dev/null &
   pid=$!
