@@ -3,7 +3,7 @@
 # (run by .ci/run after tools/run_tests.sh has built it):
 #   - Ctrl-C (SIGINT to the script's process group, as a terminal sends it) or
 #     SIGTERM (to the script's process alone) while CTest runs, while each
-#     program runs whole and during the demo's first run: the script ends
+#     program runs whole, during the demo's first run and during CI: the script ends
 #     with 130 or 143, says so in one line, and leaves no process (event
 #     servers, Wine's server and services included), no run folder and no
 #     temporary folder behind;
@@ -127,6 +127,15 @@ expect_nothing_left() {
 check_ctrl_c_during_ctest() {
   start_script run_tests.sh -R LaunchEventTest
   wait_for_process 'event_server\.py' || return 0
+  kill -INT -- "-$pid"
+  expect_interrupted 130
+}
+
+# CI as a whole, while its test run's CTest runs: CI says it, its steps
+# stay quiet.
+check_ctrl_c_during_ci() {
+  start_script ../.ci/run
+  wait_for_process '^ctest ' || return 0
   kill -INT -- "-$pid"
   expect_interrupted 130
 }
