@@ -44,7 +44,7 @@ stovrel_start_time() {
   echo "${fields[19]}"
 }
 
-stovrel_script=$(basename "$0")
+stovrel_script=$(realpath --relative-to="$root" "$0")
 stovrel_token=$$-$(stovrel_start_time $$)
 case ,${STOVREL_RUNS:-}, in
   *,"$stovrel_token",*) ;; # the same script again (in its network namespace)
@@ -110,19 +110,30 @@ stovrel_run() {
   wait $!
 }
 
-# Run by a script's own signal handling before its processes are stopped
-# (run_env.sh stops the run's Wine server here).
+# Run by a script's own signal handling before and after its processes are
+# stopped (run_env.sh stops the run's Wine server before, and removes what
+# runs inside this one left after).
 stovrel_before_stop() { :; }
+stovrel_after_stop() { :; }
+
+# What the script starts while it cleans up is no part of its run (nor of
+# any run around it): a run around this one that is being stopped too must
+# not stop this script's clean-up.
+stovrel_cleaning_up() {
+  trap '' INT TERM
+  export -n STOVREL_RUNS
+}
 
 stovrel_interrupted() {
   local signal=$1
-  trap '' INT TERM
+  stovrel_cleaning_up
   if [ -n "$stovrel_outermost" ]; then
     echo "$stovrel_script: interrupted (SIG$signal), stopping everything it" \
       "started" >&"$stovrel_stderr"
   fi
   stovrel_before_stop || true
   stovrel_stop_run "$stovrel_token" || true
+  stovrel_after_stop || true
   [ "$signal" = INT ] && exit 130
   exit 143
 }
@@ -133,7 +144,7 @@ trap 'stovrel_interrupted TERM' TERM
 stovrel_at_exit() { :; }
 stovrel_exit() {
   local status=$?
-  trap '' INT TERM
+  stovrel_cleaning_up
   stovrel_at_exit || true
   stovrel_stop_run "$stovrel_token" || true
   exit "$status"

@@ -7,9 +7,10 @@
 #                              namespace of its own (loopback and a stand-in
 #                              adapter with an address and a default route),
 #                              or says what it needs and exits
-#   stovrel_run_start          first stops and removes what dead runs of the
-#                              build left, then makes this run's folder,
-#                              $build/run.XXXXXX, with its owner (this script)
+#   stovrel_run_start          first stops and removes what ended runs of the
+#                              build left (stovrel_remove_ended_runs), then
+#                              makes this run's folder, $build/run.XXXXXX,
+#                              with its owner (this script)
 #   stovrel_wine_session       a copy of the build's Wine prefix in the run's
 #                              folder and a persistent Wine server on it, with
 #                              Wine's background services started
@@ -22,7 +23,9 @@
 # finds the owner gone, stops the Wine server on that folder's prefix and
 # every process that carries the dead run in STOVREL_RUNS (which also ends
 # its network namespace, held only by its processes), and removes the folder
-# and its temporary folders.
+# and its temporary folders. A script that stops at Ctrl-C or SIGTERM does
+# the same for the runs inside it that were stopped before they had cleaned
+# up.
 #
 # Expects $root and $build from tools/preamble.sh.
 
@@ -90,7 +93,8 @@ stovrel_remove_run() {
   [ -z "$server" ] || rm -rf "$TMPDIR"/wine-*/"$server"
 }
 
-stovrel_run_start() {
+# Stops and removes what ended runs of the build left (see above).
+stovrel_remove_ended_runs() {
   local folder owner
   for folder in "$build"/run.*; do
     [ -d "$folder" ] || continue
@@ -103,6 +107,10 @@ stovrel_run_start() {
     echo "Removing what an ended run left: $folder"
     stovrel_remove_run "$folder"
   done
+}
+
+stovrel_run_start() {
+  stovrel_remove_ended_runs
   stovrel_run_dir=$(mktemp -d "$build/run.XXXXXX")
   echo "$stovrel_token" >"$stovrel_run_dir/owner"
 }
@@ -145,6 +153,12 @@ stovrel_wine_session() {
 # process of the run with it.
 stovrel_before_stop() {
   [ -z "${stovrel_run_dir:-}" ] || stovrel_stop_wine_run "$stovrel_run_dir/wineprefix" ""
+}
+
+# A run inside this script's that was stopped before it had cleaned up
+# leaves its folder: removed here once everything has stopped.
+stovrel_after_stop() {
+  stovrel_remove_ended_runs
 }
 
 stovrel_at_exit() {

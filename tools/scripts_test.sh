@@ -19,6 +19,7 @@
 # the environment. Prints one line per check and "N passed, N failed".
 # Usage: scripts_test.sh [name regex]
 . "$(dirname "${BASH_SOURCE[0]}")/preamble.sh"
+. "$root/tools/run_env.sh"
 filter=${1:-.}
 if [ ! -f "$build/CTestTestfile.cmake" ] || [ ! -x "$build/wine_run.sh" ]; then
   echo "$build is not built yet: run bash tools/run_tests.sh first." >&2
@@ -27,7 +28,7 @@ fi
 work=$(mktemp -d "$TMPDIR/stovrel_scripts_test.XXXXXX")
 mark_prefix=$stovrel_token
 stovrel_before_stop() {
-  stovrel_stop_pids_with "^STOVREL_SCRIPTS_TEST=$mark_prefix-"
+  stovrel_stop_pids_with "^STOVREL_SCRIPTS_TEST=$mark_prefix-" || true
 }
 stovrel_at_exit() {
   stovrel_before_stop
@@ -91,10 +92,14 @@ wait_for_end() {
   wait "$pid" || code=$?
 }
 
-# The run folders of the build whose owner is process $1.
-run_folders_of() {
-  { grep -ls "^$1-" "$build"/run.*/owner 2>/dev/null || true; } |
-    xargs -r -n1 dirname
+# The run folders of the build now, but those of runs still going.
+ended_run_folders() {
+  local folder
+  for folder in "$build"/run.*; do
+    [ -d "$folder" ] || continue
+    [ -f "$folder/owner" ] && stovrel_run_alive "$(<"$folder/owner")" && continue
+    echo "$folder"
+  done
 }
 
 # After the script has ended: exit code $1, one line saying it was
@@ -106,10 +111,11 @@ expect_interrupted() {
   lines=$(grep -c 'interrupted' "$work/$mark.log" || true)
   [ "$lines" = 1 ] || fail "$lines lines say it was interrupted, not 1:" \
     "$(tail -20 "$work/$mark.log")"
-  expect_nothing_left "$mark" "$pid"
+  expect_nothing_left "$mark"
 }
 
-# No process marked $1 and no run folder of the script $2 remain.
+# No process marked $1 remains, and no run folder but those of runs still
+# going and those there before the check.
 expect_nothing_left() {
   local left
   left=$(marked "$1")
@@ -118,7 +124,7 @@ expect_nothing_left() {
       echo "$p: $({ tr '\0' ' ' <"/proc/$p/cmdline"; } 2>/dev/null)"; done)"
     kill -KILL $left 2>/dev/null || true
   fi
-  left=$(run_folders_of "$2")
+  left=$(ended_run_folders | grep -vxF -f "$work/folders_before" || true)
   if [ -n "$left" ]; then
     fail "run folders left: $left"
   fi
@@ -173,9 +179,9 @@ check_ctrl_c_during_the_demos_first_run() {
 check_sigkill_is_cleaned_up_by_the_next_run() {
   start_script run_tests.sh -R LaunchEventTest
   wait_for_process 'event_server\.py' || return 0
-  local dead_mark=$mark dead_pid=$pid netns folder
+  local dead_mark=$mark netns folder
   netns=$(readlink "/proc/$pid/ns/net")
-  folder=$(run_folders_of "$pid")
+  folder=$(grep -ls "^$pid-" "$build"/run.*/owner | xargs -r dirname || true)
   kill -KILL "$pid"
   wait "$pid" 2>/dev/null || true
   if [ -z "$(marked "$dead_mark")" ] || [ -z "$folder" ]; then
@@ -189,7 +195,7 @@ check_sigkill_is_cleaned_up_by_the_next_run() {
     "$(tail -20 "$work/$mark.log")"
   grep -q "Removing what an ended run left: $folder" "$work/$mark.log" ||
     fail "the next run did not say it removed $folder"
-  expect_nothing_left "$dead_mark" "$dead_pid"
+  expect_nothing_left "$dead_mark"
   local p
   for p in /proc/[0-9]*; do
     if [ "$(readlink "$p/ns/net" 2>/dev/null)" = "$netns" ]; then
@@ -255,6 +261,7 @@ for check in $(declare -F | awk '$3 ~ /^check_/ { print $3 }'); do
   grep -qE -- "$filter" <<<"$check" || continue
   mark=$mark_prefix-$check
   failures=()
+  ended_run_folders >"$work/folders_before"
   start=$SECONDS
   "$check"
   if [ ${#failures[@]} -eq 0 ]; then
