@@ -149,10 +149,20 @@ stovrel_wine_session() {
     true
 }
 
-# At Ctrl-C or SIGTERM the Wine server goes first, taking every Windows
-# process of the run with it.
+# At Ctrl-C or SIGTERM the Wine servers of this run and of the runs inside it
+# go first, each taking every Windows process of its run with it (a Wine
+# program that outlives its server can hang until SIGKILL).
 stovrel_before_stop() {
-  [ -z "${stovrel_run_dir:-}" ] || stovrel_stop_wine_run "$stovrel_run_dir/wineprefix" ""
+  local folder owner ours
+  ours=" $(stovrel_pids_with "^STOVREL_RUNS=(.*,)?$stovrel_token(,.*)?\$" |
+    tr '\n' ' ') "
+  for folder in "$build"/run.*; do
+    [ -f "$folder/owner" ] || continue
+    owner=$(<"$folder/owner")
+    if [ "$owner" = "$stovrel_token" ] || [[ $ours == *" ${owner%-*} "* ]]; then
+      stovrel_stop_wine_run "$folder/wineprefix" ""
+    fi
+  done
 }
 
 # A run inside this script's that was stopped before it had cleaned up
