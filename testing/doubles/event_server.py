@@ -18,8 +18,9 @@ exists, its bytes are sent instead as they stand, status line and headers
 included, and the connection is closed: a broken answer.
 
 DIR/ready appears once the port is bound (or DIR/failed with the reason);
-the server ends when DIR/stop appears or after --lifetime seconds, and then
-writes DIR/stopped.
+the server ends when DIR/stop appears, after --lifetime seconds, or when the
+script run it belongs to has ended (the last "pid-starttime" of
+STOVREL_RUNS, which the tools' scripts set), and then writes DIR/stopped.
 """
 
 import argparse
@@ -73,6 +74,25 @@ def make_certificates(directory, days):
     # Last: its presence says the set is complete.
     os.replace(os.path.join(directory, "ca.der.tmp"),
                os.path.join(directory, "ca.der"))
+
+
+def start_time(pid):
+    """The start time of process pid (clock ticks since boot), or None."""
+    try:
+        with open("/proc/%d/stat" % pid) as stat:
+            return stat.read().rpartition(")")[2].split()[19]
+    except (OSError, IndexError):
+        return None
+
+
+def run_is_over():
+    """A function that says whether the script run this server belongs to
+    (the last entry of STOVREL_RUNS) has ended; never, outside such a run."""
+    runs = os.environ.get("STOVREL_RUNS", "")
+    pid, _, started = runs.rpartition(",")[2].partition("-")
+    if not pid.isdigit():
+        return lambda: False
+    return lambda: start_time(int(pid)) != started
 
 
 def write_atomically(path, data):
@@ -176,8 +196,10 @@ def main():
     server.timeout = 0.1
     write_atomically(os.path.join(directory, "ready"), b"%d" % os.getpid())
     stop = os.path.join(directory, "stop")
+    over = run_is_over()
     try:
-        while not os.path.exists(stop) and time.monotonic() < deadline:
+        while (not os.path.exists(stop) and time.monotonic() < deadline and
+               not over()):
             server.handle_request()
     finally:
         server.server_close()
