@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/files/file_path.h"
-#include "testing/test_util.h"
+#include "testing/helpers/test_util.h"
 
 namespace logging {
 namespace {

@@ -1,7 +1,10 @@
 # Delay-loading of system DLLs for a program: a DLL named here is loaded on
 # the first call of one of its functions instead of at the program's start.
 #
-#   stovrel_delay_load(<target> <dll base name>...)
+#   stovrel_delay_load_system_dlls(<target> <program>)
+#     the DLLs that cmake/system_dlls.cmake names for <program>
+#   stovrel_delay_load(<target> <set> <dll base name>...)
+#     the DLLs given, for a test program
 #
 # For each DLL the function makes a delay-import library (dlltool
 # --output-delaylib) holding every named export of the toolchain's own
@@ -11,16 +14,16 @@
 # libraries themselves keep naming their system DLLs as usual, and no
 # function of a delay-loaded DLL can slip in as a static import.
 #
-# The delay-import libraries of all programs share one folder, which every
-# target made here searches first: a DLL that one program delay-loads is
-# delay-loaded by every such program that links it.
+# Each set of DLLs (a program's, whatever builds of it there are) has a
+# folder of its own, which holds only its delay-import libraries: a DLL that
+# one program delay-loads stays a static import of another that does not.
 #
 # The target also gets the delay-load hooks (base/win/delay_load_hooks.cc):
-# the DLLs come from the system folder only (base::win::LoadSystemLibrary,
-# which each operation calls before its first call into such a DLL, and
-# without which it fails on its own), and a DLL or function that cannot be
-# found all the same is logged and ends in the delay-load exception rather
-# than in a call through an empty pointer.
+# each operation loads its DLLs from the system folder
+# (base::win::LoadSystemLibrary) before its first call into them, and a call
+# into a DLL that is not loaded yet stops the process; a function that
+# cannot be found is logged and ends in the delay-load exception rather than
+# in a call through an empty pointer.
 #
 # dlltool's stub that runs the delay-load helper on a first call keeps the
 # four integer argument registers but not the floating-point ones, which the
@@ -28,12 +31,14 @@
 # (oleaut32's VarBstrFromR8, for one) must not be called through a
 # delay-import library made here. The launcher calls none.
 
+include(${CMAKE_CURRENT_LIST_DIR}/system_dlls.cmake)
+
 set(STOVREL_DELAY_LOAD_DIR ${CMAKE_BINARY_DIR}/delay_load)
 
-# Makes ${STOVREL_DELAY_LOAD_DIR}/lib<name>.a for <name>.dll, at configure
-# time: the system import libraries do not change during a build.
-function(_stovrel_make_delay_import_lib name)
-  set(out ${STOVREL_DELAY_LOAD_DIR}/lib${name}.a)
+# Makes <dir>/lib<name>.a for <name>.dll, at configure time: the system
+# import libraries do not change during a build.
+function(_stovrel_make_delay_import_lib name dir)
+  set(out ${dir}/lib${name}.a)
   find_library(_stovrel_system_lib_${name} NAMES lib${name}.a NO_CACHE
                REQUIRED)
   set(system_lib ${_stovrel_system_lib_${name}})
@@ -41,7 +46,7 @@ function(_stovrel_make_delay_import_lib name)
      AND NOT ${CMAKE_CURRENT_FUNCTION_LIST_FILE} IS_NEWER_THAN ${out})
     return()
   endif()
-  file(MAKE_DIRECTORY ${STOVREL_DELAY_LOAD_DIR})
+  file(MAKE_DIRECTORY ${dir})
 
   # A function has a thunk symbol beside its "__imp_" pointer; a data export
   # has only the pointer and cannot be delay-loaded.
@@ -65,7 +70,7 @@ function(_stovrel_make_delay_import_lib name)
     message(FATAL_ERROR "no functions found in ${system_lib}")
   endif()
 
-  set(def ${STOVREL_DELAY_LOAD_DIR}/${name}.def)
+  set(def ${dir}/${name}.def)
   file(WRITE ${def} "LIBRARY ${name}.dll\nEXPORTS\n${functions}")
   execute_process(COMMAND ${CMAKE_DLLTOOL} --input-def ${def}
                           --output-delaylib ${out}.tmp
@@ -76,14 +81,20 @@ function(_stovrel_make_delay_import_lib name)
   file(RENAME ${out}.tmp ${out})
 endfunction()
 
-function(stovrel_delay_load target)
+function(stovrel_delay_load target set)
+  set(dir ${STOVREL_DELAY_LOAD_DIR}/${set})
   foreach(name IN LISTS ARGN)
-    _stovrel_make_delay_import_lib(${name})
+    _stovrel_make_delay_import_lib(${name} ${dir})
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
-                 ${STOVREL_DELAY_LOAD_DIR}/lib${name}.a)
+                 ${dir}/lib${name}.a)
   endforeach()
   # Searched before the toolchain's own folders, for every -l of the link.
-  target_link_directories(${target} BEFORE PRIVATE ${STOVREL_DELAY_LOAD_DIR})
+  target_link_directories(${target} BEFORE PRIVATE ${dir})
   target_sources(${target} PRIVATE $<TARGET_OBJECTS:base_delay_load_hooks>)
   target_link_libraries(${target} PRIVATE base)
+endfunction()
+
+function(stovrel_delay_load_system_dlls target program)
+  stovrel_system_dlls(dlls ${program})
+  stovrel_delay_load(${target} ${program} ${dlls})
 endfunction()

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "testing/event_server.h"
+#include "testing/doubles/event_server.h"
 
 namespace data_reporter {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "testing/event_server.h"
-#include "testing/log_capture.h"
+#include "testing/doubles/event_server.h"
+#include "testing/helpers/log_capture.h"
 
 namespace data_reporter {
 namespace {

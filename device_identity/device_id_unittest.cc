@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "base/win/scoped_com.h"
+#include "base/win/system_library.h"
 #include "device_identity/md5_hasher.h"
 #include "gtest/gtest.h"
-#include "testing/com_test_util.h"
-#include "testing/fake_system_calls.h"
+#include "testing/helpers/com_test_util.h"
+#include "testing/helpers/fake_system_calls.h"
 
 namespace device_identity {
 namespace {
@@ -210,6 +211,9 @@ TEST_F(DeviceIdTest, ThreadsRacingOnAnEmptyCacheAllGetTheSameId) {
 // without a "Name" property, so no drive strings.
 TEST(DeviceIdRealSystemTest, MacOfFirstGatewayAdapterUnderWine) {
   ResetDeviceIdCacheForTesting();
+  // Delay-loaded in this program as in the launcher: loaded before the first
+  // call.
+  ASSERT_TRUE(base::win::LoadSystemLibrary(L"iphlpapi.dll"));
   ULONG size = 0;
   ::GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_INCLUDE_GATEWAYS, nullptr, nullptr,
                          &size);

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "testing/com_test_util.h"
-#include "testing/fake_system_calls.h"
-#include "testing/fake_wmi.h"
+#include "testing/doubles/fake_wmi.h"
+#include "testing/helpers/com_test_util.h"
+#include "testing/helpers/fake_system_calls.h"
 
 namespace device_identity {
 namespace {

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/win/system_library.h"
 #include "gtest/gtest.h"
-#include "testing/fake_system_calls.h"
+#include "testing/helpers/fake_system_calls.h"
 
 namespace device_identity {
 namespace {
@@ -191,6 +192,9 @@ class MacAddressRealSystemTest : public ::testing::Test {
   };
 
   void SetUp() override {
+    // Delay-loaded in this program as in the launcher: loaded before the
+    // first call.
+    ASSERT_TRUE(base::win::LoadSystemLibrary(L"iphlpapi.dll"));
     ULONG size = 0;
     ::GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_INCLUDE_GATEWAYS, nullptr,
                            nullptr, &size);

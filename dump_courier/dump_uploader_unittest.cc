@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "testing/test_util.h"
+#include "testing/helpers/test_util.h"
 
 namespace dump_courier {
 namespace {

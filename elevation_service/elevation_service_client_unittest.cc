@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "base/strings/utf_string_conversions.h"
-#include "testing/elevation_client_host_runner.h"
-#include "testing/elevation_test_support.h"
-#include "testing/tag_stamper.h"
-#include "testing/test_util.h"
+#include "testing/doubles/elevation_test_support.h"
+#include "testing/helpers/tag_stamper.h"
+#include "testing/helpers/test_util.h"
+#include "testing/hosts/elevation_client_host_runner.h"
 
 namespace elevation_service {
 namespace {

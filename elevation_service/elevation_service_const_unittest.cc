@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "pe_tag_helper/pe_tag_helper.h"
-#include "testing/elevation_client_host_runner.h"
-#include "testing/log_capture.h"
-#include "testing/tag_stamper.h"
-#include "testing/test_util.h"
+#include "testing/helpers/log_capture.h"
+#include "testing/helpers/tag_stamper.h"
+#include "testing/helpers/test_util.h"
+#include "testing/hosts/elevation_client_host_runner.h"
 
 namespace elevation_service {
 namespace {

@@ -1,5 +1,5 @@
-// Launcher::IsAppRunning: a pending version switch replaces the application's
-// files, so it may only go ahead while no instance of the application runs.
+#include "launcher/app_running_probe.h"
+
 #include <windows.h>
 
 #include <shlobj.h>
@@ -10,8 +10,6 @@
 #include "base/logging.h"
 #include "base/win/scoped_handle.h"
 #include "base/win/system_library.h"
-#include "launcher/app_layout.h"
-#include "launcher/launcher.h"
 
 namespace launcher {
 namespace {
@@ -20,7 +18,9 @@ namespace {
 // application-data folder and its name.
 constexpr wchar_t kLockWindowClass[] = L"Chrome_MessageWindow";
 
-bool FindLockWindow(const std::wstring& app_name) {
+}  // namespace
+
+bool FindAppLockWindow(const std::wstring& app_name) {
   // Without them no window can be looked for (logged there).
   if (!base::win::LoadSystemLibrary(L"shell32.dll") ||
       !base::win::LoadSystemLibrary(L"user32.dll")) {
@@ -43,8 +43,8 @@ bool FindLockWindow(const std::wstring& app_name) {
 
 // Exact, case-sensitive comparison: the executables are named by us, and a
 // differently cased name belongs to some other program.
-bool FindProcessByName(const std::wstring& main_name,
-                       const std::wstring& tray_name) {
+bool FindAppProcess(const std::wstring& main_name,
+                    const std::wstring& tray_name) {
   const base::win::ScopedHandle snapshot(
       ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot.is_valid()) {
@@ -60,19 +60,6 @@ bool FindProcessByName(const std::wstring& main_name,
     found = exe_file == main_name || exe_file == tray_name;
   }
   return found;
-}
-
-}  // namespace
-
-bool Launcher::IsAppRunning() {
-  if (FindLockWindow(config.app_name)) {
-    LOG(INFO) << "Find Single Instance Lock Window, app is running.";
-    return true;
-  }
-  const bool running = FindProcessByName(MainExeName(config.app_name),
-                                         TrayExeName(config.app_name));
-  LOG(INFO) << "Check process by name, result is: " << running;
-  return running;
 }
 
 }  // namespace launcher

@@ -12,8 +12,9 @@
 
 #include "base/win/scoped_handle.h"
 #include "launcher/launcher.h"
-#include "testing/log_capture.h"
-#include "testing/test_util.h"
+#include "launcher/launcher_test_api.h"
+#include "testing/helpers/log_capture.h"
+#include "testing/helpers/test_util.h"
 
 namespace launcher {
 namespace {
@@ -110,7 +111,7 @@ class AppRunningProbeTest : public ::testing::Test {
     log_.Clear();
     Launcher launcher;
     launcher.config.app_name = app_name;
-    return launcher.IsAppRunning();
+    return LauncherTestApi(&launcher).IsAppRunning();
   }
 
   ScopedLogCapture log_{LogFormat::kMessage};

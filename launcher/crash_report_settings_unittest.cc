@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "base/win/registry.h"
-#include "testing/test_util.h"
+#include "testing/helpers/test_util.h"
 
 namespace launcher {
 namespace {

@@ -14,6 +14,19 @@ namespace {
 
 ShellOpenFunction g_shell_open_for_testing = nullptr;
 
+// CBT hook that puts the configured captions on the box's two buttons.
+LRESULT CALLBACK ErrorDialogHookProc(int code, WPARAM wparam, LPARAM lparam) {
+  (void)lparam;
+  if (code == HCBT_ACTIVATE) {
+    // Set every time: the box is activated again when the user returns to it.
+    HWND box = reinterpret_cast<HWND>(wparam);
+    ::SetDlgItemTextW(box, IDOK, launcher_constants::GetMsgBtnOk().c_str());
+    ::SetDlgItemTextW(box, IDCANCEL,
+                      launcher_constants::GetMsgBtnCancel().c_str());
+  }
+  return 0;
+}
+
 }  // namespace
 
 void ShowErrorDialog(const std::wstring& message) {
@@ -46,18 +59,6 @@ void ShowErrorDialog(const std::wstring& message) {
     shell_open(nullptr, "open", launcher_constants::GetDownloadPage().c_str(),
                nullptr, nullptr, SW_SHOWNORMAL);
   }
-}
-
-LRESULT CALLBACK ErrorDialogHookProc(int code, WPARAM wparam, LPARAM lparam) {
-  (void)lparam;
-  if (code == HCBT_ACTIVATE) {
-    // Set every time: the box is activated again when the user returns to it.
-    HWND box = reinterpret_cast<HWND>(wparam);
-    ::SetDlgItemTextW(box, IDOK, launcher_constants::GetMsgBtnOk().c_str());
-    ::SetDlgItemTextW(box, IDCANCEL,
-                      launcher_constants::GetMsgBtnCancel().c_str());
-  }
-  return 0;
 }
 
 void SetShellOpenForTesting(ShellOpenFunction function) {

@@ -11,9 +11,6 @@ namespace launcher {
 // confirms, opens the download page. Returns once the box is closed.
 void ShowErrorDialog(const std::wstring& message);
 
-// CBT hook that puts the configured captions on the box's two buttons.
-LRESULT CALLBACK ErrorDialogHookProc(int code, WPARAM wparam, LPARAM lparam);
-
 // The shell call that opens the download page, shaped like ShellExecuteA.
 using ShellOpenFunction = HINSTANCE(WINAPI*)(HWND owner, LPCSTR verb,
                                              LPCSTR file, LPCSTR parameters,

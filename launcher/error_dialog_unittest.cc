@@ -1,8 +1,8 @@
 // The error dialog, headless under Wine: a host process shows the real box
 // with the launch constants of its tag, and the test reads the box from
 // outside and answers it like a user would. The host records each shell call
-// the dialog makes (testing/error_dialog_host.cc), since a call with an empty
-// page opens nothing.
+// the dialog makes (testing/hosts/error_dialog_host.cc), since a call with an
+// empty page opens nothing.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,8 +11,8 @@
 
 #include "base/files/file_util.h"
 #include "base/strings/utf_string_conversions.h"
-#include "testing/tag_stamper.h"
-#include "testing/test_util.h"
+#include "testing/helpers/tag_stamper.h"
+#include "testing/helpers/test_util.h"
 
 namespace launcher {
 namespace {
@@ -146,7 +146,7 @@ class ErrorDialogTest : public ::testing::Test {
   }
 
   base::FilePath PageRecord() const {
-    return base::FilePath(page_.value() + L".opened");
+    return base::FilePath(page_.value() + L".record");
   }
 
   // The host's record of the shell calls, one line each; empty when none was
@@ -246,10 +246,10 @@ TEST_F(ErrorDialogTest, OkOpensDownloadPageThroughShell) {
   // The page is a child of the host, so it has ended, record written, once
   // Press returns; the dismissing cases rely on that.
   ASSERT_TRUE(PageOpened()) << "the download page was not opened";
-  std::string command_line;
-  ASSERT_TRUE(ReadFileToString(PageRecord(), &command_line));
-  EXPECT_NE(command_line.find("download_page.exe"), std::string::npos)
-      << command_line;
+  std::string record;
+  ASSERT_TRUE(ReadFileToString(PageRecord(), &record));
+  EXPECT_EQ(record.rfind("cmd=", 0), 0u) << record;
+  EXPECT_NE(record.find("download_page.exe"), std::string::npos) << record;
   // The page as stored in the tag, once.
   EXPECT_EQ(ShellCalls(), "owner=null verb=\"open\" file=\"" +
                               base::WideToUTF8(page_.value()) +

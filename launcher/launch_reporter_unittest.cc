@@ -15,15 +15,17 @@
 #include "device_identity/system_calls.h"
 #include "launcher/launch_state.h"
 #include "launcher/launcher_constants.h"
-#include "testing/com_test_util.h"
-#include "testing/event_server.h"
-#include "testing/fake_system_calls.h"
+#include "testing/doubles/event_server.h"
+#include "testing/helpers/com_test_util.h"
+#include "testing/helpers/expected_event.h"
+#include "testing/helpers/fake_system_calls.h"
 
 namespace launcher {
 namespace {
 
 using device_identity::FakeSystem;
 using testing_util::EventServer;
+using testing_util::UntaggedParams;
 
 void InitConstantsOnce() {
   static const bool initialised =
@@ -44,27 +46,6 @@ std::vector<std::string> PostedParams(const EventServer& server) {
     params.push_back(body["events"][0]["params"].get<std::string>());
   }
   return params;
-}
-
-std::string Params(const std::string& cur, const std::string& error_codes,
-                   const std::string& h_result_codes, const std::string& flags,
-                   const std::string& new_version,
-                   const std::string& win_error_codes) {
-  return R"({"app_id":-1,"constants_error_codes":"[1100]","cur_app_version":")" +
-         cur + R"(","error_codes":")" + error_codes +
-         R"(","h_result_codes":")" + h_result_codes + R"(",)" + flags +
-         R"(,"new_app_version":")" + new_version + R"(","win_error_codes":")" +
-         win_error_codes + R"("})";
-}
-
-std::string Flags(int auto_run, int init, int launch, int update,
-                  int update_success, int need_update) {
-  return "\"is_auto_run\":" + std::to_string(auto_run) +
-         ",\"is_init_success\":" + std::to_string(init) +
-         ",\"is_launch_success\":" + std::to_string(launch) +
-         ",\"is_update\":" + std::to_string(update) +
-         ",\"is_update_success\":" + std::to_string(update_success) +
-         ",\"need_update\":" + std::to_string(need_update);
 }
 
 // Fixed hardware for the device identifier: one adapter, with the universal
@@ -142,20 +123,20 @@ TEST_F(LaunchReporterTest, ParamsFromTheLaunchState) {
   // clang-format off
   const Case cases[] = {
       {"ordinary start", started,
-       Params("120.0.1.5", "[]", "[]", Flags(0, 1, 1, 0, 0, 0), "", "[]")},
+       UntaggedParams("120.0.1.5", "[]", "[]", {0, 1, 1, 0, 0, 0}, "", "[]")},
       {"configuration invalid", config_invalid,
-       Params("", "[1010]", "[]", Flags(0, 0, 0, 0, 0, 0), "", "[]")},
+       UntaggedParams("", "[1010]", "[]", {0, 0, 0, 0, 0, 0}, "", "[]")},
       {"new version failed", new_version_failed,
-       Params("1.0", "[2000,3003]", "[]", Flags(1, 1, 0, 1, 0, 1), "2.0",
-              "[2]")},
+       UntaggedParams("1.0", "[2000,3003]", "[]", {1, 1, 0, 1, 0, 1}, "2.0",
+                      "[2]")},
       {"elevated switch", elevated,
-       Params("", "[]", "[-2147221164]", Flags(0, 1, 1, 1, 1, 1), "",
-              "[2147942405]")},
+       UntaggedParams("", "[]", "[-2147221164]", {0, 1, 1, 1, 1, 1}, "",
+                      "[2147942405]")},
       // An unpaired surrogate becomes U+FFFD; the signs follow each list.
       {"odd versions", odd_versions,
-       Params("1.\xEF\xBF\xBD.2", "[-1,-2147483648]", "[]",
-              Flags(0, 0, 0, 0, 0, 0), "\xC3\xA9\\\"\\\\",
-              "[4294967295,0]")},
+       UntaggedParams("1.\xEF\xBF\xBD.2", "[-1,-2147483648]", "[]",
+                      {0, 0, 0, 0, 0, 0}, "\xC3\xA9\\\"\\\\",
+                      "[4294967295,0]")},
   };
   // clang-format on
   for (const Case& c : cases) {

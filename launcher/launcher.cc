@@ -23,6 +23,7 @@
 #include "crash_handler/crash_handler.h"
 #include "elevation_service/elevation_service_client.h"
 #include "launcher/app_layout.h"
+#include "launcher/app_running_probe.h"
 #include "launcher/error_dialog.h"
 #include "launcher/launch_reporter.h"
 
@@ -89,9 +90,7 @@ void Launcher::Run() {
     }
 
     state.is_update = false;
-    const base::FilePath version_dir = GetCurrentVersionDir();
-    state.is_launch_success = auto_run ? LaunchTray(version_dir, false)
-                                       : LaunchMain(version_dir, false);
+    state.is_launch_success = LaunchCurrentVersion();
   }
 
   // Exactly one launch-complete event per run that got this far, also after
@@ -174,6 +173,17 @@ bool Launcher::ReadConfig(int32_t* error_code, std::string* error_message) {
   return true;
 }
 
+bool Launcher::IsAppRunning() {
+  if (FindAppLockWindow(config.app_name)) {
+    LOG(INFO) << "Find Single Instance Lock Window, app is running.";
+    return true;
+  }
+  const bool running = FindAppProcess(MainExeName(config.app_name),
+                                      TrayExeName(config.app_name));
+  LOG(INFO) << "Check process by name, result is: " << running;
+  return running;
+}
+
 base::FilePath Launcher::GetCurrentVersionDir() {
   return VersionDir(config.cur_path);
 }
@@ -250,8 +260,7 @@ void Launcher::RunUpdate() {
   }
 
   const base::FilePath new_dir = GetNewVersionDir();
-  const bool started =
-      auto_run ? LaunchTray(new_dir, true) : LaunchMain(new_dir, true);
+  const bool started = LaunchVersion(new_dir, true);
   state.is_launch_success = started;
   state.is_update_success = started;
   LOG(INFO) << "New version launch result: " << (started ? 1 : 0);
@@ -332,10 +341,14 @@ bool Launcher::RunInstaller(const base::CommandLine& command_line,
   return false;
 }
 
+bool Launcher::LaunchVersion(const base::FilePath& version_dir,
+                             bool is_update) {
+  return auto_run ? LaunchTray(version_dir, is_update)
+                  : LaunchMain(version_dir, is_update);
+}
+
 bool Launcher::LaunchCurrentVersion() {
-  const base::FilePath version_dir = GetCurrentVersionDir();
-  return auto_run ? LaunchTray(version_dir, false)
-                  : LaunchMain(version_dir, false);
+  return LaunchVersion(GetCurrentVersionDir(), false);
 }
 
 }  // namespace launcher

@@ -28,7 +28,18 @@ class Launcher {
   Launcher(const Launcher&) = delete;
   Launcher& operator=(const Launcher&) = delete;
 
+  // The whole run: the modes, the configuration, one launcher per
+  // application name, then the pending version switch or the current
+  // version, and the launch-complete event.
   void Run();
+
+  LauncherConfig config;
+  LaunchState state;
+  bool auto_run = false;
+
+ private:
+  // The unit tests take the steps of a run one at a time.
+  friend class LauncherTestApi;
 
   void ParseSwitches();
   bool Init();
@@ -42,6 +53,11 @@ class Launcher {
   base::FilePath GetNewVersionDir();
   bool LaunchMain(const base::FilePath& version_dir, bool is_update);
   bool LaunchTray(const base::FilePath& version_dir, bool is_update);
+  // The version in version_dir as the mode wants it: its tray executable in
+  // auto-run mode, its main executable otherwise.
+  bool LaunchVersion(const base::FilePath& version_dir, bool is_update);
+  // The current version: an ordinary start, and the fallback of a switch.
+  bool LaunchCurrentVersion();
 
   // The pending version switch through the installer. Sends the
   // launch-complete event itself, exactly once; COM must be initialised.
@@ -54,11 +70,6 @@ class Launcher {
   // Started and not waited for; failures are recorded.
   void RollbackVersion();
 
-  LauncherConfig config;
-  LaunchState state;
-  bool auto_run = false;
-
- private:
   // The launcher's directory, mid_path, then version.
   base::FilePath VersionDir(const std::wstring& version) const;
   // The three installer runs of a version switch.
@@ -69,8 +80,6 @@ class Launcher {
   // installer.
   bool RunInstaller(const base::CommandLine& command_line, InstallerRun run,
                     base::Process* process);
-  // The current version after a failed or skipped switch.
-  bool LaunchCurrentVersion();
   void SendLaunchEvent();
   // Starts exe with the launcher's switches and arguments; on failure
   // records the codes and shows the dialog where it is due.

@@ -11,10 +11,10 @@
 
 #include "base/json/json_reader.h"
 #include "base/values.h"
-#include "testing/launch_constants_dump.h"
-#include "testing/log_capture.h"
-#include "testing/tag_stamper.h"
-#include "testing/test_util.h"
+#include "testing/helpers/log_capture.h"
+#include "testing/helpers/tag_stamper.h"
+#include "testing/helpers/test_util.h"
+#include "testing/hosts/launch_constants_dump.h"
 
 namespace {
 

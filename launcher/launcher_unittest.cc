@@ -16,8 +16,9 @@
 #include "base/win/scoped_handle.h"
 #include "crash_handler/crash_handler.h"
 #include "launcher/launcher_constants.h"
-#include "testing/message_box_watcher.h"
-#include "testing/test_util.h"
+#include "launcher/launcher_test_api.h"
+#include "testing/helpers/message_box_watcher.h"
+#include "testing/helpers/test_util.h"
 
 namespace launcher {
 namespace {
@@ -126,7 +127,7 @@ class LauncherTest : public ::testing::Test {
     std::string record;
     testing_util::WaitFor([&] {
       return testing_util::ReadFileToString(RecordOf(exe), &record) &&
-             record.find("\ncwd:") != std::string::npos &&
+             record.find("\ncwd=") != std::string::npos &&
              record.back() == '\n';
     });
     return record;
@@ -208,9 +209,10 @@ TEST_F(LauncherTest, ReadConfigTable) {
     UseInstallDir(temp_.path().Append(std::to_wstring(index++)));
     WriteConfig(c.json);
     Launcher launcher;
+    LauncherTestApi steps(&launcher);
     int32_t code = 0;
     std::string message;
-    EXPECT_EQ(launcher.ReadConfig(&code, &message), c.ok);
+    EXPECT_EQ(steps.ReadConfig(&code, &message), c.ok);
     EXPECT_EQ(code, c.code);
     EXPECT_TRUE(std::regex_match(message, std::regex(c.message))) << message;
     const LauncherConfig& got = launcher.config;
@@ -226,9 +228,10 @@ TEST_F(LauncherTest, ReadConfigTable) {
 TEST_F(LauncherTest, ReadConfigAcceptsNullOutputs) {
   WriteConfig("{");
   Launcher launcher;
-  EXPECT_FALSE(launcher.ReadConfig(nullptr, nullptr));
+  LauncherTestApi steps(&launcher);
+  EXPECT_FALSE(steps.ReadConfig(nullptr, nullptr));
   WriteConfig("[]");
-  EXPECT_FALSE(launcher.ReadConfig(nullptr, nullptr));
+  EXPECT_FALSE(steps.ReadConfig(nullptr, nullptr));
 }
 
 // Another process holds the file open without sharing it.
@@ -239,9 +242,10 @@ TEST_F(LauncherTest, ReadConfigReportsALockedFile) {
                     GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(file.is_valid());
   Launcher launcher;
+  LauncherTestApi steps(&launcher);
   int32_t code = 0;
   std::string message;
-  EXPECT_FALSE(launcher.ReadConfig(&code, &message));
+  EXPECT_FALSE(steps.ReadConfig(&code, &message));
   file.reset();
   EXPECT_EQ(code, 1002);
   EXPECT_EQ(message, "File locked.");
@@ -252,8 +256,9 @@ TEST_F(LauncherTest, InitRecordsTheCodeAndShowsTheMessageInEveryMode) {
     SCOPED_TRACE(auto_run ? "auto-run" : "ordinary");
     MessageBoxWatcher watcher;
     Launcher launcher;
+    LauncherTestApi steps(&launcher);
     launcher.auto_run = auto_run;
-    EXPECT_FALSE(launcher.Init());
+    EXPECT_FALSE(steps.Init());
     EXPECT_EQ(launcher.state.error_codes, std::vector<int32_t>{1003});
     const std::vector<SeenMessageBox> boxes = watcher.Stop();
     ASSERT_EQ(boxes.size(), 1u);
@@ -263,7 +268,8 @@ TEST_F(LauncherTest, InitRecordsTheCodeAndShowsTheMessageInEveryMode) {
   WriteConfig(R"({"app_name": "a", "cur_path": "1"})");
   MessageBoxWatcher watcher;
   Launcher launcher;
-  EXPECT_TRUE(launcher.Init());
+  LauncherTestApi steps(&launcher);
+  EXPECT_TRUE(steps.Init());
   EXPECT_TRUE(launcher.state.error_codes.empty());
   EXPECT_TRUE(watcher.Stop().empty());
 }
@@ -289,10 +295,10 @@ TEST_F(LauncherTest, VersionDirectories) {
       json += std::string(R"(, "mid_path": ")") + c.mid_path + "\"";
     WriteConfig(json + "}");
     Launcher launcher;
-    ASSERT_TRUE(launcher.ReadConfig(nullptr, nullptr));
-    EXPECT_EQ(launcher.GetCurrentVersionDir().value(),
-              install_.value() + c.cur);
-    EXPECT_EQ(launcher.GetNewVersionDir().value(), install_.value() + c.next);
+    LauncherTestApi steps(&launcher);
+    ASSERT_TRUE(steps.ReadConfig(nullptr, nullptr));
+    EXPECT_EQ(steps.GetCurrentVersionDir().value(), install_.value() + c.cur);
+    EXPECT_EQ(steps.GetNewVersionDir().value(), install_.value() + c.next);
   }
 }
 
@@ -305,27 +311,28 @@ TEST_F(LauncherTest, StartsMainAndTrayFromTheVersionDirectory) {
               "\", \"mid_path\": \"v\", \"cur_path\": \"1.0\"}");
   MessageBoxWatcher watcher;
   Launcher launcher;
-  ASSERT_TRUE(launcher.ReadConfig(nullptr, nullptr));
-  const base::FilePath dir = launcher.GetCurrentVersionDir();
+  LauncherTestApi steps(&launcher);
+  ASSERT_TRUE(steps.ReadConfig(nullptr, nullptr));
+  const base::FilePath dir = steps.GetCurrentVersionDir();
 
   // The program is written bare below: its path holds no blank.
   ASSERT_EQ(main.value().find(L' '), std::wstring::npos) << main.value();
 
   // A launcher run without switches or arguments: the child gets nothing but
   // its own path.
-  EXPECT_TRUE(launcher.LaunchMain(dir, false));
+  EXPECT_TRUE(steps.LaunchMain(dir, false));
   std::string record = WaitForRecord(main);
-  EXPECT_EQ(record, "cmd:" + base::WideToUTF8(main.value()) +
-                        "\ncwd:" + base::WideToUTF8(dir.value()) + "\n");
+  EXPECT_EQ(record, "cmd=" + base::WideToUTF8(main.value()) +
+                        "\ncwd=" + base::WideToUTF8(dir.value()) + "\n");
 
   // With some, its switches and arguments are passed on, and the new version
   // of a switch is told so among the switches.
   command_line_.Set({L"stovrel_launcher.exe", L"--lang=de", L"plain arg"});
   launcher.auto_run = true;
-  EXPECT_TRUE(launcher.LaunchTray(dir, true));
+  EXPECT_TRUE(steps.LaunchTray(dir, true));
   record = WaitForRecord(tray);
-  EXPECT_EQ(record, "cmd:" + base::WideToUTF8(tray.value()) +
-                        " --lang=de --update_launch \"plain arg\"\ncwd:" +
+  EXPECT_EQ(record, "cmd=" + base::WideToUTF8(tray.value()) +
+                        " --lang=de --update_launch \"plain arg\"\ncwd=" +
                         base::WideToUTF8(dir.Append(L"tray").value()) + "\n");
 
   EXPECT_TRUE(launcher.state.error_codes.empty());
@@ -376,10 +383,11 @@ TEST_F(LauncherTest, FailedStarts) {
     }
     MessageBoxWatcher watcher;
     Launcher launcher;
-    ASSERT_TRUE(launcher.ReadConfig(nullptr, nullptr));
+    LauncherTestApi steps(&launcher);
+    ASSERT_TRUE(steps.ReadConfig(nullptr, nullptr));
     launcher.auto_run = c.auto_run;
-    const bool ok = c.tray ? launcher.LaunchTray(dir, c.is_update)
-                           : launcher.LaunchMain(dir, c.is_update);
+    const bool ok = c.tray ? steps.LaunchTray(dir, c.is_update)
+                           : steps.LaunchMain(dir, c.is_update);
     EXPECT_FALSE(ok);
     EXPECT_EQ(launcher.state.error_codes, c.codes);
     EXPECT_EQ(launcher.state.win_error_codes,
@@ -569,9 +577,10 @@ TEST_F(LauncherTest, RunUpdateRecordsEachStepInOrder) {
 
     MessageBoxWatcher watcher;
     Launcher launcher;
+    LauncherTestApi steps(&launcher);
     launcher.config =
         Config(app.c_str(), L"", L"1", true, L"2", installer.value().c_str());
-    launcher.RunUpdate();
+    steps.RunUpdate();
     const LaunchState& s = launcher.state;
     EXPECT_EQ(s.is_launch_success, c.launch_success);
     EXPECT_EQ(s.is_update_success, c.update_success);

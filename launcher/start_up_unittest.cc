@@ -1,6 +1,6 @@
 // The launcher's start-up, run for real in a host program of its own
-// (testing/start_up_host.cc) whose tag configures it; the host records each
-// AppUserModelID the start-up sets.
+// (testing/hosts/start_up_host.cc) whose tag configures it; the host records
+// each AppUserModelID the start-up sets.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -8,8 +8,8 @@
 #include <string>
 
 #include "base/files/file_util.h"
-#include "testing/tag_stamper.h"
-#include "testing/test_util.h"
+#include "testing/helpers/tag_stamper.h"
+#include "testing/helpers/test_util.h"
 
 namespace launcher {
 namespace {

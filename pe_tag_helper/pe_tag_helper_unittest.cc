@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "base/strings/utf_string_conversions.h"
-#include "testing/log_capture.h"
-#include "testing/tag_stamper.h"
-#include "testing/test_util.h"
+#include "testing/helpers/log_capture.h"
+#include "testing/helpers/tag_stamper.h"
+#include "testing/helpers/test_util.h"
 
 namespace pe_tag_helper {
 namespace {

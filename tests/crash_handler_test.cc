@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/strings/utf_string_conversions.h"
-#include "testing/test_util.h"
+#include "testing/helpers/test_util.h"
 #include "tests/crash_report.h"
 
 namespace {
@@ -479,7 +479,8 @@ TEST(CrashWaitTest, ReporterExitWithoutSignalKeepsProcessWaiting) {
   CrashFolder folder;
   folder.PlaceReporter(folder.TrayDir());
   ASSERT_TRUE(testing_util::WriteStringToFile(
-      folder.TrayDir().Append(L"zq_crash_reporter_mode.txt"), "no_signal"));
+      folder.TrayDir().Append(L"zq_crash_reporter.exe.behaviour"),
+      "no_signal=1"));
   testing_util::ScopedJob job;
   const base::Process child =
       job.Start(folder.Command("access_violation",

@@ -3,15 +3,15 @@
 #include <sstream>
 
 #include "base/strings/utf_string_conversions.h"
-#include "testing/test_util.h"
+#include "testing/helpers/test_util.h"
 
 namespace crash_tests {
 
 std::map<std::string, std::string> ReportIn(const base::FilePath& dir) {
   std::map<std::string, std::string> values;
   std::string text;
-  if (!testing_util::ReadFileToString(dir.Append(L"zq_crash_reporter.txt"),
-                                      &text)) {
+  if (!testing_util::ReadFileToString(
+          dir.Append(L"zq_crash_reporter.exe.record"), &text)) {
     return values;
   }
   std::istringstream lines(text);

@@ -3,8 +3,8 @@
 // otherwise.
 #include <gtest/gtest.h>
 
-#include "testing/tag_stamper.h"
-#include "testing/test_util.h"
+#include "testing/helpers/tag_stamper.h"
+#include "testing/helpers/test_util.h"
 #include "tests/crash_report.h"
 
 namespace {
@@ -30,7 +30,7 @@ TEST(CrashHandOffLongTest, ReporterThatNeverSignalsCostsTheFullWait) {
                                tray.Append(L"zq_crash_reporter.exe")));
   // It records the crash and exits at once, without signalling.
   ASSERT_TRUE(testing_util::WriteStringToFile(
-      tray.Append(L"zq_crash_reporter_mode.txt"), "no_signal"));
+      tray.Append(L"zq_crash_reporter.exe.behaviour"), "no_signal=1"));
 
   const ULONGLONG start = ::GetTickCount64();
   const testing_util::ProcessResult result = testing_util::RunProcess(

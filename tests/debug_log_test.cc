@@ -5,20 +5,24 @@
 #include <string>
 #include <vector>
 
-#include "testing/debug_output.h"
-#include "testing/test_util.h"
+#include "testing/helpers/debugger.h"
+#include "testing/helpers/test_util.h"
 
 namespace {
 
 TEST(DebugLogTest, EachLineIsOneCallWithItsBytesUnchanged) {
-  const auto run = testing_util::RunCollectingDebugOutput(
-      L"\"" + testing_util::BinDir().Append(L"debug_log_child.exe").value() +
-      L"\"");
+  std::vector<std::string> lines;
+  const testing_util::ProcessResult run =
+      testing_util::RunCollectingDebugOutput(
+          L"\"" +
+              testing_util::BinDir().Append(L"debug_log_child.exe").value() +
+              L"\"",
+          &lines);
   ASSERT_TRUE(run.started);
   EXPECT_EQ(run.exit_code, 0u);
   // Wine's loader may add lines of its own; ours come in order.
   std::vector<std::string> ours;
-  for (const std::string& line : run.lines) {
+  for (const std::string& line : lines) {
     if (line.rfind("[dump_uploader]", 0) == 0 || line.empty() ||
         line.find("|end") != std::string::npos) {
       ours.push_back(line);

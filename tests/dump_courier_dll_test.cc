@@ -1,18 +1,24 @@
 // dump_courier takes velquin.dll from its own folder, and every other DLL
 // from the system folder only: with a marker DLL planted under the name of
 // each DLL a run loads, beside it and in its current folder, and Wine told
-// to prefer them, a run takes none of them.
+// to prefer them, a run takes none of them. Its import table names
+// velquin.dll and known DLLs only; the system DLLs of
+// cmake/system_dlls.cmake are delay-loaded, and each that cannot be loaded
+// fails only what needs it.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
+#include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
-#include "testing/debug_output.h"
-#include "testing/dll_planting.h"
-#include "testing/test_util.h"
+#include "testing/helpers/debugger.h"
+#include "testing/helpers/dll_planting.h"
+#include "testing/helpers/pe_imports.h"
+#include "testing/helpers/test_util.h"
 #include "tests/dump_courier_fixture.h"
+#include "tests/system_dlls.h"
 
 namespace dump_courier_test {
 namespace {
@@ -20,6 +26,36 @@ namespace {
 using testing_util::BinDir;
 using testing_util::CopyFileTo;
 using testing_util::CreateDirectories;
+
+// The file names of the DLLs that cmake/system_dlls.cmake names for
+// dump_courier.exe.
+std::set<std::string> DumpCourierSystemDlls() {
+  std::set<std::string> dlls;
+  for (const char* dll : system_dlls::kDumpCourier)
+    dlls.insert(std::string(dll) + ".dll");
+  return dlls;
+}
+
+std::set<std::string> LowerCase(const std::vector<std::string>& names) {
+  std::set<std::string> lower;
+  for (const std::string& name : names) lower.insert(base::ToLowerASCII(name));
+  return lower;
+}
+
+TEST(DumpCourierImportsTest, LoadsAtStartOnlyKnownDllsAndVelquin) {
+  testing_util::PeImports imports;
+  ASSERT_TRUE(testing_util::ReadPeImports(BinDir().Append(L"dump_courier.exe"),
+                                          &imports));
+  EXPECT_EQ(
+      LowerCase(imports.at_start),
+      (std::set<std::string>{"kernel32.dll", "msvcrt.dll", "velquin.dll"}));
+  EXPECT_EQ(LowerCase(imports.delay_loaded), DumpCourierSystemDlls());
+  // Looked up at run time: a program that imported it would not start on a
+  // system without it, where the search is restricted another way.
+  const std::set<std::string> functions = LowerCase(imports.functions_at_start);
+  EXPECT_EQ(functions.count("kernel32.dll!getprocaddress"), 1u);
+  EXPECT_EQ(functions.count("kernel32.dll!setdefaultdlldirectories"), 0u);
+}
 
 class DumpCourierDllTest : public DumpCourierTest {
  protected:
@@ -48,14 +84,14 @@ TEST_F(DumpCourierDllTest, TakesOnlyVelquinFromItsFolder) {
   Install(L"dump_courier_planted.exe");
   const base::FilePath dir = exe_.DirName();
 
-  const testing_util::ListedRun listed =
-      testing_util::RunListingDlls(CommandLine(), cwd_, nullptr);
-  ASSERT_TRUE(listed.ended) << listed.error;
+  std::set<std::string> loaded;
+  const testing_util::ProcessResult listed =
+      testing_util::RunListingDlls(CommandLine(), cwd_, nullptr, &loaded);
+  ASSERT_TRUE(listed.started) << listed.error;
+  ASSERT_FALSE(listed.timed_out) << listed.error;
   EXPECT_EQ(listed.exit_code, 0u) << listed.error;
-  std::set<std::string> loaded = listed.system_dlls;
   // Loaded with the program, from the system's known DLLs.
-  for (const char* known :
-       {"ntdll.dll", "kernel32.dll", "kernelbase.dll", "msvcrt.dll"}) {
+  for (const std::string& known : testing_util::KnownDlls()) {
     loaded.erase(known);
   }
   EXPECT_EQ(loaded.count("dbghelp.dll"), 1u) << listed.error;
@@ -108,31 +144,43 @@ TEST_P(DumpCourierMissingDllTest, FailsOnlyWhatNeedsIt) {
   // An empty load order disables the DLL.
   testing_util::ScopedDllOverrides overrides(program, {{c.dll, L""}});
   ASSERT_TRUE(overrides.ok());
-  const testing_util::DebuggedRun run =
-      testing_util::RunCollectingDebugOutput(CommandLine());
+  std::vector<std::string> lines;
+  const testing_util::ProcessResult run =
+      testing_util::RunCollectingDebugOutput(CommandLine(), &lines);
   ASSERT_TRUE(run.started);
   ASSERT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_code, c.exit_code) << std::hex << run.exit_code;
   std::string last;
-  for (const std::string& line : run.lines) {
+  for (const std::string& line : lines) {
     if (line.rfind("[dump_uploader]", 0) == 0) last = line;
   }
   EXPECT_EQ(last, c.last_line);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Dlls, DumpCourierMissingDllTest,
-    ::testing::Values(
-        // The input method stays as it is; the dump and upload go on.
-        MissingDllCase{L"imm32", 0, "[dump_uploader]upload dump 1"},
-        // No dump without dbghelp, nor without random bytes for its name.
-        MissingDllCase{L"dbghelp", 0xFFFFFFFFu,
-                       "[dump_uploader]create dump failed"},
-        MissingDllCase{L"bcrypt", 0xFFFFFFFFu,
-                       "[dump_uploader]create dump failed"},
-        // The command line cannot be split: as without one.
-        MissingDllCase{L"shell32", 0xFFFFFFFFu, "[dump_uploader] argv err"}),
-    [](const auto& info) { return base::WideToUTF8(info.param.dll); });
+const MissingDllCase kMissingDllCases[] = {
+    // The input method stays as it is; the dump and upload go on.
+    MissingDllCase{L"imm32", 0, "[dump_uploader]upload dump 1"},
+    // No dump without dbghelp, nor without random bytes for its name.
+    MissingDllCase{L"dbghelp", 0xFFFFFFFFu,
+                   "[dump_uploader]create dump failed"},
+    MissingDllCase{L"bcrypt", 0xFFFFFFFFu, "[dump_uploader]create dump failed"},
+    // The command line cannot be split: as without one.
+    MissingDllCase{L"shell32", 0xFFFFFFFFu, "[dump_uploader] argv err"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Dlls, DumpCourierMissingDllTest,
+                         ::testing::ValuesIn(kMissingDllCases),
+                         [](const auto& info) {
+                           return base::WideToUTF8(info.param.dll);
+                         });
+
+// A DLL added to dump_courier's system DLLs needs its case above.
+TEST(DumpCourierImportsTest, EverySystemDllHasAnUnloadableCase) {
+  std::set<std::string> covered;
+  for (const MissingDllCase& c : kMissingDllCases)
+    covered.insert(base::WideToUTF8(c.dll) + ".dll");
+  EXPECT_EQ(covered, DumpCourierSystemDlls());
+}
 
 }  // namespace
 }  // namespace dump_courier_test

@@ -67,13 +67,14 @@ CourierRun DumpCourierTest::Run(const std::wstring& arguments,
                                 DWORD timeout_ms) {
   CourierRun result;
   result.arguments = base::WideToUTF8(arguments);
+  std::vector<std::string> output;
   result.run = testing_util::RunCollectingDebugOutput(
       L"\"" + BinDir().Append(L"dump_courier.exe").value() + L"\" " + arguments,
-      timeout_ms);
+      &output, timeout_ms);
   EXPECT_FALSE(result.run.timed_out)
       << "dump_courier " << result.arguments << " still ran after "
       << timeout_ms << " ms";
-  for (const std::string& line : result.run.lines) {
+  for (const std::string& line : output) {
     if (line.rfind("[dump_uploader]", 0) == 0) result.lines.push_back(line);
   }
   return result;

@@ -11,13 +11,13 @@
 
 #include "base/files/file_path.h"
 #include "base/win/scoped_handle.h"
-#include "testing/debug_output.h"
-#include "testing/test_util.h"
+#include "testing/helpers/debugger.h"
+#include "testing/helpers/test_util.h"
 
 namespace dump_courier_test {
 
 struct CourierRun {
-  testing_util::DebuggedRun run;
+  testing_util::ProcessResult run;
   // The arguments as dump_courier's entry point gets them (after the
   // program name), as UTF-8.
   std::string arguments;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/strings/utf_string_conversions.h"
-#include "testing/test_util.h"
+#include "testing/helpers/test_util.h"
 #include "tests/dump_courier_fixture.h"
 
 namespace dump_courier_test {

@@ -17,7 +17,7 @@
 #include "base/files/file_util.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/win/scoped_handle.h"
-#include "testing/test_util.h"
+#include "testing/helpers/test_util.h"
 #include "tests/dump_courier_fixture.h"
 
 namespace dump_courier_test {
@@ -150,9 +150,9 @@ TEST_F(DumpCourierTest, EachRunMakesAFreshPairOfFiles) {
 // "<name>.tmp" file shows up, put a link to a file of theirs, target, at
 // "<name>.tmp.dmp", the name the dump is about to get. A hard link is made
 // by a thread of this process; a symbolic link (which Wine's Windows side
-// cannot make) by a host program, testing/link_planter.py, driven through
-// files. Either watches from construction until Finish; the link is gone
-// again when the object is.
+// cannot make) by a host program, testing/helpers/link_planter.py, driven
+// through files. Either watches from construction until Finish; the link is
+// gone again when the object is.
 class DumpNamePlanter {
  public:
   enum class Link { kHard, kSymbolic };

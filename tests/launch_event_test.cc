@@ -12,10 +12,11 @@
 #include "base/command_line.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/win/scoped_handle.h"
-#include "testing/event_server.h"
-#include "testing/message_box_watcher.h"
-#include "testing/tag_stamper.h"
-#include "testing/test_util.h"
+#include "testing/doubles/event_server.h"
+#include "testing/helpers/expected_event.h"
+#include "testing/helpers/message_box_watcher.h"
+#include "testing/helpers/tag_stamper.h"
+#include "testing/helpers/test_util.h"
 
 namespace {
 
@@ -24,26 +25,10 @@ using testing_util::CopyFileTo;
 using testing_util::CreateDirectories;
 using testing_util::EventServer;
 using testing_util::ScopedTempDir;
+using testing_util::UntaggedParams;
 using testing_util::WriteStringToFile;
 
 constexpr wchar_t kMutexPrefix[] = L"{b45ca6b9-280d-4ef4-afb8-e6355e8a13f3}-";
-
-// The event params of a run without a tag: app id -1, configuration code
-// 1100.
-std::string UntaggedParams(const std::string& cur_version,
-                           const std::string& error_codes, int auto_run,
-                           int init_success, int launch_success,
-                           const std::string& win_error_codes) {
-  return R"({"app_id":-1,"constants_error_codes":"[1100]","cur_app_version":")" +
-         cur_version + R"(","error_codes":")" + error_codes +
-         R"(","h_result_codes":"[]","is_auto_run":)" +
-         std::to_string(auto_run) +
-         ",\"is_init_success\":" + std::to_string(init_success) +
-         ",\"is_launch_success\":" + std::to_string(launch_success) +
-         R"(,"is_update":0,"is_update_success":0,"need_update":0,)"
-         R"("new_app_version":"","win_error_codes":")" +
-         win_error_codes + R"("})";
-}
 
 class LaunchEventTest : public ::testing::Test {
  protected:
@@ -132,6 +117,22 @@ class LaunchEventTest : public ::testing::Test {
     EXPECT_EQ(bodies.back()["events"][0]["params"], params);
   }
 
+  // After a run of an untagged launcher whose configuration was refused: the
+  // one dialog "Error: " and message, and the server's requests numbering
+  // requests, the last one with error_codes.
+  void ExpectConfigurationRefused(
+      const std::vector<testing_util::SeenMessageBox>& boxes,
+      const std::wstring& message, const std::string& error_codes,
+      size_t requests) const {
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, L"Error: " + message + L"\n");
+    const auto bodies = Bodies();
+    ASSERT_EQ(bodies.size(), requests);
+    EXPECT_EQ(
+        bodies.back()["events"][0]["params"],
+        UntaggedParams("", error_codes, "[]", {0, 0, 0, 0, 0, 0}, "", "[]"));
+  }
+
   // The decoded bodies the server has received.
   std::vector<nlohmann::json> Bodies() const {
     std::vector<nlohmann::json> bodies;
@@ -164,13 +165,16 @@ TEST_F(LaunchEventTest, EachStartReportsItsOutcomeOnce) {
   // clang-format off
   const Case cases[] = {
       {"ordinary start", nullptr, {L"--x"}, true, false,
-       UntaggedParams("1.2.0", "[]", 0, 1, 1, "[]"), 430651},
+       UntaggedParams("1.2.0", "[]", "[]", {0, 1, 1, 0, 0, 0},
+                      "", "[]"), 430651},
       {"auto-run start", nullptr, {L"--start_type=autorun"}, false, true,
-       UntaggedParams("1.2.0", "[]", 1, 1, 1, "[]"), 430651},
+       UntaggedParams("1.2.0", "[]", "[]", {1, 1, 1, 0, 0, 0},
+                      "", "[]"), 430651},
       // ERROR_DIRECTORY: the tray folder, the start's working folder, is
       // missing too.
       {"tray missing", nullptr, {L"--start_type=auto_run"}, true, false,
-       UntaggedParams("1.2.0", "[2003,2002]", 1, 1, 0, "[267]"), 430651},
+       UntaggedParams("1.2.0", "[2003,2002]", "[]", {1, 1, 0, 0, 0, 0},
+                      "", "[267]"), 430651},
       // The tag's app id goes into the params; the overseas flag picks the
       // overseas event identity (both hosts are loopback here).
       {"tagged overseas", R"({"app_id": 77, "oversea": true})", {}, true, false,
@@ -248,7 +252,7 @@ TEST_F(LaunchEventTest, UnreadableConfigurationReportsAfterTheDialog) {
   const auto bodies = Bodies();
   ASSERT_EQ(bodies.size(), 1u);
   EXPECT_EQ(bodies[0]["events"][0]["params"],
-            UntaggedParams("", "[1003]", 0, 0, 0, "[]"));
+            UntaggedParams("", "[1003]", "[]", {0, 0, 0, 0, 0, 0}, "", "[]"));
 }
 
 // A double quote in a configured name would end the program element of the
@@ -269,12 +273,15 @@ TEST_F(LaunchEventTest, QuoteInAConfiguredNameStartsNothing) {
   // clang-format off
   const Case cases[] = {
       {"in the application name", R"(\" --injected)", "1.0", {},
-       UntaggedParams("1.0", "[2001,2000]", 0, 1, 0, "[123]"), true},
+       UntaggedParams("1.0", "[2001,2000]", "[]", {0, 1, 0, 0, 0, 0},
+                      "", "[123]"), true},
       {"in the application name, auto-run", R"(\" --injected)", "1.0",
        {L"--start_type=autorun"},
-       UntaggedParams("1.0", "[2003,2002]", 1, 1, 0, "[123]"), false},
+       UntaggedParams("1.0", "[2003,2002]", "[]", {1, 1, 0, 0, 0, 0},
+                      "", "[123]"), false},
       {"in the version", "", R"(1.0\" --x)", {},
-       UntaggedParams(R"(1.0\" --x)", "[2001,2000]", 0, 1, 0, "[123]"),
+       UntaggedParams(R"(1.0\" --x)", "[2001,2000]", "[]", {0, 1, 0, 0, 0, 0},
+                      "", "[123]"),
        true},
   };
   // clang-format on
@@ -324,9 +331,11 @@ TEST_F(LaunchEventTest, OverlongProgramPathIsAFailedStart) {
   // clang-format off
   const Case cases[] = {
       {"ordinary", {},
-       UntaggedParams("1.0", "[2001,2000]", 0, 1, 0, "[206]"), true},
+       UntaggedParams("1.0", "[2001,2000]", "[]", {0, 1, 0, 0, 0, 0},
+                      "", "[206]"), true},
       {"auto-run", {L"--start_type=autorun"},
-       UntaggedParams("1.0", "[2003,2002]", 1, 1, 0, "[206]"), false},
+       UntaggedParams("1.0", "[2003,2002]", "[]", {1, 1, 0, 0, 0, 0},
+                      "", "[206]"), false},
   };
   // clang-format on
   size_t expected_requests = 0;
@@ -355,7 +364,36 @@ TEST_F(LaunchEventTest, GigabyteConfigurationReportsOnce) {
   const auto bodies = Bodies();
   ASSERT_EQ(bodies.size(), 1u);
   EXPECT_EQ(bodies[0]["events"][0]["params"],
-            UntaggedParams("", "[1]", 0, 0, 0, "[]"));
+            UntaggedParams("", "[1]", "[]", {0, 0, 0, 0, 0, 0}, "", "[]"));
+}
+
+// A configuration that is no JSON: the parser's message in the dialog, as
+// the line and column it gives for text saved with carriage returns only,
+// and its code 1 in the event.
+TEST_F(LaunchEventTest, ConfigurationThatIsNoJson) {
+  // clang-format off
+  const struct {
+    const char* name;
+    const char* json;
+    const wchar_t* message;
+  } cases[] = {
+      {"key in single quotes", "{'app_name':'app'}",
+       L"Line: 1, column: 2, Dictionary keys must be quoted."},
+      {"lines ended by carriage returns",
+       "{\r  \"app_name\": \"app\",\r  \"cur_path\": \"1.2.0\",\r}",
+       L"Line: 3, column: 22, Trailing comma not allowed."},
+  };
+  // clang-format on
+  size_t expected_requests = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewInstall(nullptr);
+    InstallApp(false);
+    ASSERT_TRUE(
+        WriteStringToFile(install_.Append(L"launcher_config.json"), c.json));
+    ExpectConfigurationRefused(RunLauncher({}), c.message, "[1]",
+                               ++expected_requests);
+  }
 }
 
 TEST_F(LaunchEventTest, RunRefusedByTheMutexReportsNothing) {
@@ -404,14 +442,8 @@ TEST_F(LaunchEventTest, ConfigurationThatCannotBeRead) {
           config, "/sys/class/net/lo/speed", &error))
           << error;
     }
-    const auto boxes = RunLauncher({});
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, std::wstring(L"Error: ") + c.message + L"\n");
-
-    const auto bodies = Bodies();
-    ASSERT_EQ(bodies.size(), ++expected_requests);
-    EXPECT_EQ(bodies.back()["events"][0]["params"],
-              UntaggedParams("", c.error_codes, 0, 0, 0, "[]"));
+    ExpectConfigurationRefused(RunLauncher({}), c.message, c.error_codes,
+                               ++expected_requests);
   }
 }
 

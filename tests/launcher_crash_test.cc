@@ -16,8 +16,8 @@
 
 #include "base/scoped_generic.h"
 #include "base/strings/utf_string_conversions.h"
-#include "testing/tag_stamper.h"
-#include "testing/test_util.h"
+#include "testing/helpers/tag_stamper.h"
+#include "testing/helpers/test_util.h"
 #include "tests/crash_report.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "testing/tag_stamper.h"
-#include "testing/test_util.h"
+#include "testing/helpers/tag_stamper.h"
+#include "testing/helpers/test_util.h"
 #include "tests/crash_report.h"
 
 namespace {

@@ -6,21 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "base/command_line.h"
 #include "base/process/process.h"
+#include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
-#include "testing/dll_planting.h"
-#include "testing/event_server.h"
-#include "testing/message_box_watcher.h"
-#include "testing/pe_imports.h"
-#include "testing/tag_stamper.h"
-#include "testing/test_util.h"
+#include "testing/doubles/event_server.h"
+#include "testing/helpers/dll_planting.h"
+#include "testing/helpers/message_box_watcher.h"
+#include "testing/helpers/pe_imports.h"
+#include "testing/helpers/tag_stamper.h"
+#include "testing/helpers/test_util.h"
 #include "tests/crash_report.h"
+#include "tests/system_dlls.h"
 
 namespace {
 
@@ -32,9 +33,13 @@ using testing_util::PeImports;
 using testing_util::ReadFileToString;
 using testing_util::ScopedTempDir;
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(c));
-  return text;
+// The file names of the DLLs that cmake/system_dlls.cmake names for
+// stovrel_launcher.exe.
+std::set<std::string> LauncherSystemDlls() {
+  std::set<std::string> dlls;
+  for (const char* dll : system_dlls::kStovrelLauncher)
+    dlls.insert(std::string(dll) + ".dll");
+  return dlls;
 }
 
 TEST(LauncherDllTest, LoadsAtStartOnlyKnownDlls) {
@@ -47,15 +52,23 @@ TEST(LauncherDllTest, LoadsAtStartOnlyKnownDlls) {
     PeImports imports;
     ASSERT_TRUE(testing_util::ReadPeImports(launcher, &imports));
     std::set<std::string> at_start;
-    for (const std::string& dll : imports.at_start) at_start.insert(Lower(dll));
+    for (const std::string& dll : imports.at_start)
+      at_start.insert(base::ToLowerASCII(dll));
     // A DLL of the import table, and its own imports, would be looked for in
     // the launcher's folder first; Windows takes these two from its known
     // DLLs. The shell's two calls before the start load it on first use.
     EXPECT_EQ(at_start, (std::set<std::string>{"kernel32.dll", "msvcrt.dll"}));
     std::set<std::string> delay_loaded;
     for (const std::string& dll : imports.delay_loaded)
-      delay_loaded.insert(Lower(dll));
-    EXPECT_EQ(delay_loaded.count("shell32.dll"), 1u);
+      delay_loaded.insert(base::ToLowerASCII(dll));
+    EXPECT_EQ(delay_loaded, LauncherSystemDlls());
+    // Looked up at run time: a program that imported it would not start on a
+    // system without it, where the search is restricted another way.
+    std::set<std::string> functions;
+    for (const std::string& function : imports.functions_at_start)
+      functions.insert(base::ToLowerASCII(function));
+    EXPECT_EQ(functions.count("kernel32.dll!getprocaddress"), 1u);
+    EXPECT_EQ(functions.count("kernel32.dll!setdefaultdlldirectories"), 0u);
     for (const std::string& dll : delay_loaded) {
       EXPECT_EQ(at_start.count(dll), 0u) << dll;
     }
@@ -71,14 +84,6 @@ TEST(LauncherDllTest, LoadsAtStartOnlyKnownDlls) {
     EXPECT_EQ(attributes.nFileSizeHigh, 0u);
     EXPECT_LT(attributes.nFileSizeLow, 1024u * 1024u);
   }
-}
-
-// DLLs that are loaded before a program's first instruction and that
-// Windows takes from its known DLLs, never from the program's folder.
-const std::set<std::string>& KnownDlls() {
-  static const std::set<std::string> known = {"ntdll.dll", "kernel32.dll",
-                                              "kernelbase.dll", "msvcrt.dll"};
-  return known;
 }
 
 // The ways of a run, each with what shows that it took that way.
@@ -191,8 +196,8 @@ class LauncherDllRunTest : public ::testing::Test {
     ReadFileToString(base::FilePath(AppExe(version, tray).value() + L".record"),
                      &text);
     int runs = 0;
-    for (size_t at = text.find("\ncwd:"); at != std::string::npos;
-         at = text.find("\ncwd:", at + 1)) {
+    for (size_t at = text.find("\ncwd="); at != std::string::npos;
+         at = text.find("\ncwd=", at + 1)) {
       ++runs;
     }
     return runs;
@@ -237,9 +242,9 @@ class LauncherDllRunTest : public ::testing::Test {
 class LauncherPlantedDllTest : public LauncherDllRunTest,
                                public ::testing::WithParamInterface<RunCase> {};
 
-// Every DLL that a run of the case loads, as Wine's loader trace lists it,
-// is planted beside the launcher and in its current folder, with Wine told
-// to prefer a file found on the search path over its own: a second run
+// Every DLL that a run of the case loads, as a debugger of the run sees it
+// load, is planted beside the launcher and in its current folder, with Wine
+// told to prefer a file found on the search path over its own: a second run
 // takes none of them, and still takes its way.
 TEST_P(LauncherPlantedDllTest, TakesNoDllFromItsOwnOrTheCurrentFolder) {
   const RunCase& c = GetParam();
@@ -251,15 +256,17 @@ TEST_P(LauncherPlantedDllTest, TakesNoDllFromItsOwnOrTheCurrentFolder) {
   std::set<std::string> loaded;
   {
     testing_util::MessageBoxWatcher watcher(::GetCurrentProcessId());
-    const testing_util::ListedRun listed = testing_util::RunListingDlls(
+    const testing_util::ProcessResult listed = testing_util::RunListingDlls(
         CommandLine(args), cwd_,
-        [&watcher](DWORD pid) { watcher.SetProcessId(pid); });
-    ASSERT_TRUE(listed.ended) << listed.error;
+        [&watcher](DWORD pid) { watcher.SetProcessId(pid); }, &loaded);
+    ASSERT_TRUE(listed.started) << listed.error;
+    ASSERT_FALSE(listed.timed_out) << listed.error;
     watcher.Stop();
-    loaded = listed.system_dlls;
   }
   // Loaded with the program: not the launcher's to choose.
-  for (const std::string& known : KnownDlls()) loaded.erase(known);
+  for (const std::string& known : testing_util::KnownDlls()) {
+    loaded.erase(known);
+  }
   // The event's TLS stack at least, and COM for the switch.
   if (!c.invoke_crash) {
     EXPECT_EQ(loaded.count("winhttp.dll"), 1u);
@@ -272,8 +279,10 @@ TEST_P(LauncherPlantedDllTest, TakesNoDllFromItsOwnOrTheCurrentFolder) {
   const auto orders = testing_util::PlantMarkerDlls(loaded, folders);
   ASSERT_EQ(orders.size(), loaded.size());
   // The first run's report goes, so that the second run must make its own.
-  ::DeleteFileW(
-      dir_.Append(L"tray").Append(L"zq_crash_reporter.txt").value().c_str());
+  ::DeleteFileW(dir_.Append(L"tray")
+                    .Append(L"zq_crash_reporter.exe.record")
+                    .value()
+                    .c_str());
   {
     testing_util::ScopedDllOverrides overrides(program_, orders);
     ASSERT_TRUE(overrides.ok());
@@ -368,32 +377,42 @@ TEST_P(LauncherMissingDllTest, FailsOnlyWhatNeedsIt) {
   }
 }
 
+const MissingDllCase kMissingDllCases[] = {
+    MissingDllCase{.dll = "winhttp", .logs = true},
+    MissingDllCase{.dll = "winhttp", .report_crash = true, .logs = true},
+    MissingDllCase{
+        .dll = "iphlpapi", .logs = true, .event = true, .empty_id = true},
+    MissingDllCase{.dll = "iphlpapi",
+                   .report_crash = true,
+                   .logs = true,
+                   .event = true,
+                   .empty_id = true},
+    // The stand-in adapter answers: NetBIOS is not asked.
+    MissingDllCase{.dll = "netapi32", .report_crash = true, .event = true},
+    MissingDllCase{.dll = "ole32", .logs = true},
+    MissingDllCase{.dll = "ole32", .report_crash = true, .logs = true},
+    MissingDllCase{.dll = "ole32", .logs = true, .version_switch = true},
+    MissingDllCase{.dll = "oleaut32", .report_crash = true, .logs = true},
+    MissingDllCase{.dll = "shell32", .report_crash = true, .event = true},
+    MissingDllCase{.dll = "user32", .report_crash = true},
+    MissingDllCase{.dll = "user32", .version_switch = true},
+    MissingDllCase{.dll = "advapi32", .version_switch = true},
+};
+
 INSTANTIATE_TEST_SUITE_P(
-    Dlls, LauncherMissingDllTest,
-    ::testing::Values(
-        MissingDllCase{.dll = "winhttp", .logs = true},
-        MissingDllCase{.dll = "winhttp", .report_crash = true, .logs = true},
-        MissingDllCase{
-            .dll = "iphlpapi", .logs = true, .event = true, .empty_id = true},
-        MissingDllCase{.dll = "iphlpapi",
-                       .report_crash = true,
-                       .logs = true,
-                       .event = true,
-                       .empty_id = true},
-        // The stand-in adapter answers: NetBIOS is not asked.
-        MissingDllCase{.dll = "netapi32", .report_crash = true, .event = true},
-        MissingDllCase{.dll = "ole32", .logs = true},
-        MissingDllCase{.dll = "ole32", .report_crash = true, .logs = true},
-        MissingDllCase{.dll = "ole32", .logs = true, .version_switch = true},
-        MissingDllCase{.dll = "oleaut32", .report_crash = true, .logs = true},
-        MissingDllCase{.dll = "shell32", .report_crash = true, .event = true},
-        MissingDllCase{.dll = "user32", .report_crash = true},
-        MissingDllCase{.dll = "user32", .version_switch = true},
-        MissingDllCase{.dll = "advapi32", .version_switch = true}),
+    Dlls, LauncherMissingDllTest, ::testing::ValuesIn(kMissingDllCases),
     [](const auto& info) {
       return std::string(info.param.dll) +
              (info.param.report_crash ? "_CrashReportingOn" : "") +
              (info.param.version_switch ? "_VersionSwitch" : "");
     });
+
+// A DLL added to the launcher's system DLLs needs its case above.
+TEST(LauncherDllTest, EverySystemDllHasAnUnloadableCase) {
+  std::set<std::string> covered;
+  for (const MissingDllCase& c : kMissingDllCases)
+    covered.insert(std::string(c.dll) + ".dll");
+  EXPECT_EQ(covered, LauncherSystemDlls());
+}
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <regex>
 #include <string>
 
-#include "testing/test_util.h"
+#include "testing/helpers/test_util.h"
 
 namespace {
 

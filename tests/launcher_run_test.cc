@@ -9,9 +9,9 @@
 #include "base/command_line.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/win/scoped_handle.h"
-#include "testing/message_box_watcher.h"
-#include "testing/tag_stamper.h"
-#include "testing/test_util.h"
+#include "testing/helpers/message_box_watcher.h"
+#include "testing/helpers/tag_stamper.h"
+#include "testing/helpers/test_util.h"
 
 namespace {
 
@@ -113,11 +113,11 @@ class LauncherRunTest : public ::testing::Test {
     std::string record;
     const bool complete = testing_util::WaitFor([&] {
       return ReadFileToString(record_path, &record) &&
-             record.find("\ncwd:") != std::string::npos &&
+             record.find("\ncwd=") != std::string::npos &&
              record.back() == '\n';
     });
     if (!complete) return false;
-    const size_t cwd = record.find("\ncwd:");
+    const size_t cwd = record.find("\ncwd=");
     run->raw_command_line = base::UTF8ToWide(record.substr(4, cwd - 4));
     run->working_dir = base::UTF8ToWide(
         record.substr(cwd + 5, record.find('\n', cwd + 5) - cwd - 5));
@@ -280,6 +280,24 @@ TEST_F(LauncherRunTest, BadConfigurationShowsItsMessageAndStartsNothing) {
         << base::WideToUTF8(boxes[0].text);
     EXPECT_FALSE(EverRan(MainExe()));
     EXPECT_FALSE(EverRan(TrayExe()));
+  }
+}
+
+// A configuration with line comments, saved with each kind of line end: a
+// comment ends with its line, so the keys on the lines after it are read
+// and the application starts.
+TEST_F(LauncherRunTest, CommentedConfigurationUnderEveryLineEnd) {
+  for (const char* end : {"\n", "\r", "\r\n"}) {
+    SCOPED_TRACE(::testing::PrintToString(end));
+    NewInstall();
+    const std::string e = end;
+    WriteConfig("// written by the installer" + e + "{" + e +
+                "  \"app_name\": \"" + AppNameUtf8() + "\", // the name" + e +
+                "  \"cur_path\": \"1.2.0\" // the version" + e + "}" + e);
+    InstallBoth();
+    EXPECT_EQ(RunLauncher({}), 0u);
+    AppRun run;
+    EXPECT_TRUE(WaitForRun(MainExe(), &run));
   }
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/strings/utf_string_conversions.h"
-#include "testing/test_util.h"
+#include "testing/helpers/test_util.h"
 
 namespace {
 

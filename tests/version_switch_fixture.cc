@@ -2,8 +2,8 @@
 
 #include "base/command_line.h"
 #include "base/strings/utf_string_conversions.h"
-#include "testing/elevation_test_support.h"
-#include "testing/tag_stamper.h"
+#include "testing/doubles/elevation_test_support.h"
+#include "testing/helpers/tag_stamper.h"
 
 namespace version_switch_test {
 
@@ -161,7 +161,7 @@ bool VersionSwitchTest::WaitForAppRun(const base::FilePath& exe, AppRun* run) {
   const bool complete = testing_util::WaitFor(
       [&] {
         return ReadFileToString(RecordOf(exe), &record) &&
-               record.find("\ncwd:") != std::string::npos &&
+               record.find("\ncwd=") != std::string::npos &&
                record.back() == '\n';
       },
       kRecordWaitMs);
@@ -171,14 +171,14 @@ bool VersionSwitchTest::WaitForAppRun(const base::FilePath& exe, AppRun* run) {
                   << kRecordWaitMs << " ms";
     return false;
   }
-  const size_t cwd = record.find("\ncwd:");
+  const size_t cwd = record.find("\ncwd=");
   run->raw_command_line = base::UTF8ToWide(record.substr(4, cwd - 4));
   const size_t cwd_end = record.find('\n', cwd + 5);
   run->working_dir =
       base::UTF8ToWide(record.substr(cwd + 5, cwd_end - cwd - 5));
-  // The first run's optional line after "cwd:".
+  // The first run's optional line after "cwd=".
   run->watched.clear();
-  if (record.compare(cwd_end + 1, 8, "watched:") == 0)
+  if (record.compare(cwd_end + 1, 8, "watched=") == 0)
     run->watched = record.substr(cwd_end + 9, 1);
   return true;
 }

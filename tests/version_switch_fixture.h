@@ -11,9 +11,9 @@
 
 #include "base/files/file_path.h"
 #include "base/process/process.h"
-#include "testing/event_server.h"
-#include "testing/message_box_watcher.h"
-#include "testing/test_util.h"
+#include "testing/doubles/event_server.h"
+#include "testing/helpers/message_box_watcher.h"
+#include "testing/helpers/test_util.h"
 
 namespace version_switch_test {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/strings/utf_string_conversions.h"
-#include "testing/elevation_test_support.h"
+#include "testing/doubles/elevation_test_support.h"
 #include "tests/version_switch_fixture.h"
 
 namespace version_switch_test {

@@ -4,7 +4,7 @@
 # much memory it takes; plus the launcher's size and the DLLs it imports.
 #
 # Four programs, each starting the same application, in interleaved rounds
-# under one Wine server (testing/bench_launch_driver.cc does the timing):
+# under one Wine server (tools/bench/bench_launch_driver.cc does the timing):
 #   bare      a minimal C GUI program (no C runtime) that only calls
 #             CreateProcessW on the application
 #   floor     bare plus the two shell32 calls every launcher run makes first:
@@ -37,7 +37,8 @@
 #            [rounds] [memory rounds]
 #        (defaults 30 and 5; at least 15 timed rounds and 1 memory round;
 #        BUILD_DIR and STOVREL_JOBS as for the tests)
-set -eu
+. "$(dirname "${BASH_SOURCE[0]}")/preamble.sh"
+. "$root/tools/run_env.sh"
 rounds=${1:-30}
 memory_rounds=${2:-5}
 case $rounds$memory_rounds in *[!0-9]*) rounds=0 ;; esac
@@ -47,13 +48,10 @@ if [ "$rounds" -lt 15 ] || [ "$memory_rounds" -lt 1 ]; then
     "round" >&2
   exit 2
 fi
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${BUILD_DIR:-$root/build}
-. "$root/tools/run_env.sh"
-bash "$root/tools/install_deps.sh"
+stovrel_run bash "$root/tools/install_deps.sh"
 stovrel_enter_netns "$@"
-echo "Building (the first build takes a few minutes)..."
-BUILD_DIR=$build "$root/tools/build.sh"
+stovrel_run_start
+BUILD_DIR=$build stovrel_run bash "$root/tools/build.sh"
 bin=$build/bin
 
 event_server=${BENCH_EVENT_SERVER:-1}
@@ -67,20 +65,16 @@ else
   event_note="posted to 127.0.0.2, where nothing listens (no TLS)"
 fi
 
-work=$(mktemp -d /tmp/stovrel_bench.XXXXXX)
+work=$(stovrel_temp_dir stovrel_bench)
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\StovrelBench'
-cleanup() {
-  "$build/wine_run.sh" reg delete "$uninstall_key" /f >/dev/null 2>&1 || true
-  stovrel_wine_session_end
-  rm -rf "$work"
-}
-trap cleanup EXIT
 mkdir -p "$work/1.0.0"
 cp "$bin/bench_app.exe" "$work/1.0.0/app.exe"
 cp "$bin/bench_bare.exe" "$bin/bench_floor.exe" "$work/"
 printf '{"app_name":"app","cur_path":"1.0.0"}' >"$work/launcher_config.json"
 
-cpus="all $(nproc)"
+# Counted before the script is held to BENCH_CPUS.
+machine_cpus=$(nproc)
+cpus="all $machine_cpus"
 if [ -n "${BENCH_CPUS:-}" ]; then
   # From here on this script, the run's Wine server and every program.
   taskset -cp "$BENCH_CPUS" $$ >/dev/null
@@ -102,18 +96,18 @@ for report_crash in false true; do
  "msg_title": "Error", "msg_btn_ok": "Ok", "msg_btn_cancel": "Cancel",
  "msg_error_hint": "Error: ", "msg_download_hint": ""}
 JSON
-  "$build/wine_run.sh" "$bin/stamp_tag.exe" "$(win "$bin/$launcher_build")" \
+  stovrel_run "$build/wine_run.sh" "$bin/stamp_tag.exe" "$(win "$bin/$launcher_build")" \
     "$(win "$work/$name")" "$(win "$work/tag.json")"
 done
 rm "$work/tag.json"
-"$build/wine_run.sh" reg add "$uninstall_key" /v DisplayVersion /t REG_SZ \
+stovrel_run "$build/wine_run.sh" reg add "$uninstall_key" /v DisplayVersion /t REG_SZ \
   /d 1.0.0 /f >/dev/null 2>&1
 
-echo "Machine: $(nproc) CPUs, the benchmark on CPUs $cpus;" \
+echo "Machine: $machine_cpus CPUs, the benchmark on CPUs $cpus;" \
   "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "Launcher build: $launcher_build; its event is $event_note."
 echo
-"$build/wine_run.sh" "$bin/bench_launch_driver.exe" $server_flag \
+stovrel_run "$build/wine_run.sh" "$bin/bench_launch_driver.exe" $server_flag \
   "$rounds" "$memory_rounds" \
   "$(win "$work/1.0.0/app.exe")" \
   "$(win "$work/bench_bare.exe")" \
@@ -130,5 +124,5 @@ echo "Load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 # table) and on first use (delay-loaded), each checked against the system
 # folder.
 echo
-"$build/wine_run.sh" "$bin/bench_launch_driver.exe" --imports \
+stovrel_run "$build/wine_run.sh" "$bin/bench_launch_driver.exe" --imports \
   "$(win "$bin/stovrel_launcher.exe")" 2>/dev/null

@@ -13,6 +13,11 @@ not know, an include of a folder it does not know, and an include that is
 not a path from the repository's root ("../x.h", "./x.h", "a/../b.h",
 backslashes). An include without a folder names a file beside the includer
 or one the build generates there.
+
+Product code may offer a test seam, a function named *ForTesting, by
+declaring and defining it, but never use one: any other mention of such a
+name in product code (a call, its address taken) fails, except inside the
+body of a *ForTesting function, which only tests reach.
 """
 import os
 import re
@@ -33,12 +38,32 @@ ALLOWED = {
     # The stand-ins use base's handle owners, nothing else of ours.
     "third_party_stand_ins": {"base"},
 }
-TEST_FOLDERS = {"testing", "tests"}
+# tools/ holds the benchmark's programs, test code like testing/.
+TEST_FOLDERS = {"testing", "tests", "tools"}
 # Libraries outside the tree that some files include with quotes; only test
 # code may use them.
 TEST_LIBRARIES = {"gtest", "gmock"}
 SOURCE = re.compile(r"\.(cc|h|c|cpp)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
+
+# Comments, literals and preprocessor lines, which hold no use of a seam.
+# Raw strings first: they may hold quotes and comment markers.
+NOT_CODE = re.compile(
+    r'R"([^()\\\s]{0,16})\(.*?\)\1"'
+    r'|//[^\n]*|/\*.*?\*/'
+    r'|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\''
+    r'|^[ \t]*#(?:\\\n|[^\n])*',
+    re.DOTALL | re.MULTILINE)
+TOKEN = re.compile(r"[A-Za-z_]\w*|\d[\w.]*|::|&&|\S")
+SEAM = re.compile(r"\w*ForTesting$")
+# Words that start an expression: a seam's name after one of them is used,
+# not declared.
+EXPRESSION_WORDS = {"return", "throw", "case", "else", "do", "co_return",
+                    "co_yield", "co_await", "sizeof", "alignof", "new",
+                    "delete", "goto"}
+# What may stand before a declared name: its type, qualifiers and
+# attributes.
+DECLARATOR_PUNCTUATION = {"::", "*", "&", "&&", "<", ">", ",", "[", "]"}
 
 
 def is_build_tree(path):
@@ -79,7 +104,7 @@ def include_problem(folder, include, is_unittest):
         return f"include of a folder the layers do not know: {include}"
     if top == folder or folder == "tests":
         return None
-    if folder == "testing":
+    if folder in ("testing", "tools"):
         if top == "tests":
             return f"test helpers include end-to-end tests: {include}"
         return None
@@ -90,6 +115,82 @@ def include_problem(folder, include, is_unittest):
     if top not in ALLOWED[folder]:
         return f"{folder}/ may not include {top}/: {include}"
     return None
+
+
+def tokens_of(text):
+    return TOKEN.findall(NOT_CODE.sub(" ", text))
+
+
+def is_identifier(token):
+    return token[0].isalpha() or token[0] == "_"
+
+
+def declares(prefix):
+    """Whether the tokens from the start of a statement up to a name make
+    that name declared (a type before it) rather than used."""
+    if not prefix:
+        return False
+    for token in prefix:
+        if is_identifier(token):
+            if token in EXPRESSION_WORDS:
+                return False
+        elif token not in DECLARATOR_PUNCTUATION and not token[0].isdigit():
+            return False
+    return True
+
+
+def closing(tokens, i):
+    """The index of the bracket that closes the one at tokens[i]."""
+    pair = {"(": ")", "{": "}", "[": "]"}[tokens[i]]
+    depth = 0
+    for j in range(i, len(tokens)):
+        if tokens[j] == tokens[i]:
+            depth += 1
+        elif tokens[j] == pair:
+            depth -= 1
+            if depth == 0:
+                return j
+    return len(tokens)
+
+
+def seam_uses(text):
+    """The names of test seams (*ForTesting) that text uses: every mention
+    that is neither a declaration nor a definition, outside the bodies of
+    seams."""
+    tokens = tokens_of(text)
+    uses = []
+    statement = 0  # where the statement holding token i starts
+    seam_body_end = -1  # inside a seam's body up to this token
+    i = 0
+    while i < len(tokens):
+        token = tokens[i]
+        if token in (";", "{", "}") or (token == ":" and i > 0):
+            statement = i + 1
+        if not SEAM.match(token) or i <= seam_body_end:
+            i += 1
+            continue
+        # The qualified name: "Class::Name", "::Name".
+        start = i
+        while (start >= 1 and tokens[start - 1] == "::"):
+            if start >= 2 and is_identifier(tokens[start - 2]) and \
+                    tokens[start - 2] not in EXPRESSION_WORDS:
+                start -= 2
+            else:
+                start -= 1
+                break
+        if not declares(tokens[statement:start]):
+            uses.append(token)
+            i += 1
+            continue
+        # Declared or defined: a body after the parameters is the seam's own.
+        if i + 1 < len(tokens) and tokens[i + 1] == "(":
+            j = closing(tokens, i + 1) + 1
+            while j < len(tokens) and tokens[j] not in ("{", ";"):
+                j += 1
+            if j < len(tokens) and tokens[j] == "{":
+                seam_body_end = closing(tokens, j)
+        i += 1
+    return uses
 
 
 def check(root):
@@ -108,6 +209,10 @@ def check(root):
             problem = include_problem(folder, include, is_unittest)
             if problem:
                 problems.append(f"{rel}: {problem}")
+        if folder in ALLOWED and not is_unittest:
+            for seam in seam_uses(text):
+                problems.append(f"{rel}: product code uses a test seam: "
+                                f"{seam}")
     return problems
 
 
@@ -119,7 +224,8 @@ def main():
     if problems:
         print(f"{len(problems)} problem(s) with the layers")
         return 1
-    print("layers: every include points down")
+    print("layers: every include points down, no product code uses a test "
+          "seam")
     return 0
 
 

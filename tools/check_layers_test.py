@@ -71,6 +71,77 @@ class CheckLayersTest(unittest.TestCase):
                     self.assertIn(rel, problems[0])
                     self.assertIn(expected, problems[0])
 
+    def test_test_seams(self):
+        # (file, text, the seam it names as used, or None when it passes)
+        cases = [
+            # Declared and defined in product code.
+            ("launcher/run.h", "void SetHookForTesting(Hook hook);\n", None),
+            ("launcher/run.cc",
+             "void SetHookForTesting(Hook hook) { g_hook = hook; }\n", None),
+            ("launcher/run.h",
+             "class Run {\n public:\n  static void ResetForTesting();\n"
+             "  friend void PeekForTesting(Run* run);\n};\n", None),
+            ("launcher/run.cc",
+             "void Run::ResetForTesting() {\n  cache_.clear();\n}\n", None),
+            ("launcher/run.h",
+             "std::vector<int> const* ListForTesting() const override;\n",
+             None),
+            # A seam's body is reached from tests only.
+            ("launcher/run.cc",
+             "void ResetAllForTesting() {\n  if (x) { ResetForTesting(); }\n"
+             "}\n", None),
+            # Mentioned, not used.
+            ("launcher/run.cc",
+             "// Tests call SetHookForTesting(nullptr).\n"
+             "const char* k = \"SetHookForTesting()\";\n"
+             "/* ResetForTesting(); */\n", None),
+            # Used by tests.
+            ("launcher/run_unittest.cc",
+             "TEST(R, S) { SetHookForTesting(nullptr); }\n", None),
+            ("testing/host.cc",
+             "int main() { launcher::SetHookForTesting(&Record); }\n", None),
+            ("tests/e2e.cc", "void F() { ResetForTesting(); }\n", None),
+            # Used by product code.
+            ("launcher/run.cc", "void Go() { SetHookForTesting(nullptr); }\n",
+             "SetHookForTesting"),
+            ("launcher/run.cc",
+             "void Go() {\n  launcher::SetHookForTesting(nullptr);\n}\n",
+             "SetHookForTesting"),
+            ("launcher/run.cc", "void Go() { ::ResetForTesting(); }\n",
+             "ResetForTesting"),
+            ("launcher/run.cc",
+             "void Go() {\n  if (HookedForTesting()) Start();\n}\n",
+             "HookedForTesting"),
+            ("launcher/run.cc", "int Get() { return ValueForTesting(); }\n",
+             "ValueForTesting"),
+            ("launcher/run.cc",
+             "void Go() { const bool hooked = HookedForTesting(); }\n",
+             "HookedForTesting"),
+            ("launcher/run.cc", "void Go() { Install(&HookForTesting); }\n",
+             "HookForTesting"),
+            ("launcher/run.cc",
+             "void Go() { run_ ? Start() : ResetForTesting(); }\n",
+             "ResetForTesting"),
+            ("launcher/run.cc",
+             "Run::Run() : hook_(HookForTesting()) {}\n", "HookForTesting"),
+            ("launcher/run.h", "inline void Go() { ResetForTesting(); }\n",
+             "ResetForTesting"),
+            ("base/x.cc", "void Go() {\n  else ResetForTesting();\n}\n",
+             "ResetForTesting"),
+            # A seam's body ends with its closing brace.
+            ("launcher/run.cc",
+             "void ResetForTesting() { if (x) { y(); } }\n"
+             "void Go() { ResetForTesting(); }\n", "ResetForTesting"),
+        ]
+        for rel, text, expected in cases:
+            with self.subTest(file=rel, text=text):
+                problems = check_tree({rel: text})
+                if expected is None:
+                    self.assertEqual(problems, [])
+                else:
+                    self.assertEqual(problems, [
+                        f"{rel}: product code uses a test seam: {expected}"])
+
     def test_source_in_a_folder_it_does_not_know(self):
         self.assertEqual(check_tree({
             "newlib/x.cc": '#include "base/logging.h"\n',

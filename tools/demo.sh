@@ -13,20 +13,18 @@
 # local HTTPS stand-in of the event-collection service receives each run's
 # launch-complete event, and the demo prints it. Like the tests, the demo
 # runs in a network namespace of its own (port 443 is its own) with a Wine
-# prefix and server of its own.
-set -eu
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${BUILD_DIR:-$root/build}
+# prefix and server of its own. The installation is in a temporary folder
+# (in TMPDIR) that goes when the demo ends.
+. "$(dirname "${BASH_SOURCE[0]}")/preamble.sh"
 . "$root/tools/run_env.sh"
-bash "$root/tools/install_deps.sh"
+stovrel_run bash "$root/tools/install_deps.sh"
 stovrel_enter_netns "$@"
-echo "Building (the first build takes a few minutes)..."
-BUILD_DIR=$build "$root/tools/build.sh"
+stovrel_run_start
+BUILD_DIR=$build stovrel_run bash "$root/tools/build.sh"
 bin=$build/bin
-trap stovrel_wine_session_end EXIT
 stovrel_wine_session
 
-demo=$(mktemp -d /tmp/stovrel_demo.XXXXXX)
+demo=$(stovrel_temp_dir stovrel_demo)
 version=$demo/versions/1.2.0
 mkdir -p "$version/tray"
 cp "$bin/testapp.exe" "$version/stovrel_app.exe"
@@ -44,13 +42,13 @@ cat >"$demo/tag.json" <<'JSON'
 JSON
 # Wine sees the host's files under drive Z:.
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
-"$build/wine_run.sh" "$bin/stamp_tag.exe" "$(winpath "$bin/stovrel_launcher_loopback.exe")" \
+stovrel_run "$build/wine_run.sh" "$bin/stamp_tag.exe" "$(winpath "$bin/stovrel_launcher_loopback.exe")" \
   "$(winpath "$demo/stovrel_launcher.exe")" "$(winpath "$demo/tag.json")"
 rm "$demo/tag.json"
 
 # Runs the launcher with the given arguments while the event server listens.
 run_launcher() {
-  "$build/wine_run.sh" "$bin/demo_event_host.exe" \
+  stovrel_run "$build/wine_run.sh" "$bin/demo_event_host.exe" \
     "$(winpath "$demo/stovrel_launcher.exe")" "$@" 2>/dev/null
 }
 
@@ -68,7 +66,7 @@ show_record() {
   fi
 }
 
-echo "Demo installation: $demo"
+echo "Demo installation: $demo (removed when the demo ends)"
 echo
 echo "== Run 1: stovrel_launcher.exe --enable_log --start_page=home \"demo argument\""
 run_launcher --enable_log --start_page=home "demo argument"

@@ -2,7 +2,7 @@
 # Installs what building and testing need on a Debian machine (as root), and
 # does nothing when all of it is there already.
 # Wine with its recommended packages: among them gnutls, which its TLS needs.
-set -eu
+. "$(dirname "${BASH_SOURCE[0]}")/preamble.sh"
 packages=(
   clang-format cmake make openssl python3 util-linux iproute2
   g++-mingw-w64-x86-64-posix mingw-w64-tools
@@ -22,5 +22,5 @@ if [ "$(id -u)" != 0 ]; then
 fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq "${packages[@]}" >/dev/null
+stovrel_run apt-get update -qq
+stovrel_run apt-get install -y -qq "${packages[@]}" >/dev/null

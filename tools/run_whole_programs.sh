@@ -9,9 +9,7 @@
 # with a Wine prefix and server of this run's own.
 # Usage: run_whole_programs.sh [SEED]   (default: STOVREL_SHUFFLE_SEED, else
 # a random one; the seed is printed so that a failing order can be rerun)
-set -eu
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${BUILD_DIR:-$root/build}
+. "$(dirname "${BASH_SOURCE[0]}")/preamble.sh"
 . "$root/tools/run_env.sh"
 seed=${1:-${STOVREL_SHUFFLE_SEED:-$(( (RANDOM << 15 | RANDOM) % 99999 + 1 ))}}
 case $seed in
@@ -23,12 +21,12 @@ if [ ! -f "$build/CTestTestfile.cmake" ] || [ ! -x "$build/wine_run.sh" ]; then
   exit 1
 fi
 stovrel_enter_netns "$seed"
+stovrel_run_start
 logs=$build/whole_runs
 rm -rf "$logs"
 mkdir -p "$logs"
 
 # Before CTest lists the tests: listing may run programs to discover cases.
-trap stovrel_wine_session_end EXIT
 stovrel_wine_session
 
 # "locked|unlocked<TAB>program<TAB>working folder" for each gtest program

@@ -9,7 +9,7 @@
 
 #include "base/strings/utf_string_conversions.h"
 #include "base/win/scoped_handle.h"
-#include "testing/test_util.h"
+#include "testing/helpers/test_util.h"
 
 namespace base {
 namespace {

@@ -69,12 +69,14 @@ class Parser {
 
   const char* error() const { return error_; }
 
-  // Line and column (from 1) of the error position.
+  // Line and column (from 1) of the error position. A line ends at a line
+  // feed, a carriage return, or the pair of both, whichever the file's
+  // author saved.
   void ErrorLocation(int* line, int* column) const {
     size_t line_start = 0;
     int lines = 1;
     for (size_t i = 0; i < error_pos_ && i < input_.size(); ++i) {
-      if (input_[i] == '\n') {
+      if (EndsLine(i)) {
         ++lines;
         line_start = i + 1;
       }
@@ -88,6 +90,14 @@ class Parser {
     error_ = description;
     error_pos_ = pos;
     return false;
+  }
+
+  // Whether the byte at i is the last one of a line break: a line feed, or a
+  // carriage return that no line feed follows.
+  bool EndsLine(size_t i) const {
+    if (input_[i] == '\n') return true;
+    return input_[i] == '\r' &&
+           (i + 1 == input_.size() || input_[i + 1] != '\n');
   }
 
   bool AtEnd() const { return pos_ >= input_.size(); }
@@ -115,7 +125,8 @@ class Parser {
     const size_t start = pos_;
     if (Peek(1) == '/') {
       pos_ += 2;
-      while (!AtEnd() && input_[pos_] != '\n') {
+      // To the end of the line, however it ends.
+      while (!AtEnd() && input_[pos_] != '\n' && input_[pos_] != '\r') {
         if (!SkipCommentByte()) return false;
       }
       return true;
@@ -210,15 +221,12 @@ class Parser {
       ++pos_;
     } else {
       for (;;) {
-        if (AtEnd()) return Fail(JSONReader::kSyntaxError, pos_);
-        const char c = input_[pos_];
-        if (c != '"') {
-          const bool word = IsDigit(c) || c == '_' || c == '$' || c == '-' ||
-                            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-          return Fail(word ? JSONReader::kUnquotedDictionaryKey
-                           : JSONReader::kUnexpectedToken,
-                      pos_);
-        }
+        // Only a string is a key: a name in single quotes or none, a number,
+        // a literal, a container, a stray comma or colon, and the end of the
+        // text where a key belongs are all unquoted keys. (A closing brace
+        // after a comma never gets here: that is a trailing comma.)
+        if (AtEnd() || input_[pos_] != '"')
+          return Fail(JSONReader::kUnquotedDictionaryKey, pos_);
         std::string key;
         if (!ParseString(&key) || !SkipWhitespace()) return false;
         if (AtEnd() || input_[pos_] != ':')

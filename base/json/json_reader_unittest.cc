@@ -11,7 +11,7 @@
 #include "base/json/json_file_value_serializer.h"
 #include "base/json/json_string_value_serializer.h"
 #include "base/win/scoped_handle.h"
-#include "testing/test_util.h"
+#include "testing/helpers/test_util.h"
 
 namespace base {
 namespace {
@@ -30,13 +30,26 @@ struct ErrorCase {
   std::string message;
 };
 
+// Each case fails with code 1 and exactly its message.
+template <size_t N>
+void ExpectErrors(const ErrorCase (&cases)[N]) {
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    int code = 0;
+    std::string message;
+    JSONStringValueDeserializer deserializer(c.json, c.options);
+    EXPECT_EQ(deserializer.Deserialize(&code, &message), nullptr);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(message, c.message);
+  }
+}
+
 TEST(JSONReaderTest, ErrorsCarryLineColumnAndDescription) {
   const std::string too_deep = std::string(201, '[') + std::string(201, ']');
   // clang-format off
   const ErrorCase cases[] = {
       {"Empty", "", kExt, "Line: 1, column: 1, Unexpected token."},
       {"OnlyBlanks", " \n  ", kExt, "Line: 2, column: 3, Unexpected token."},
-      {"OpenBrace", "{", kExt, "Line: 1, column: 2, Syntax error."},
       {"MissingComma", "[1 2]", kExt, "Line: 1, column: 4, Syntax error."},
       {"MissingColon", "{\r\n\"a\" 1}", kExt, "Line: 2, column: 5, Syntax error."},
       {"UnterminatedString", "[\"abc", kExt, "Line: 1, column: 6, Syntax error."},
@@ -86,15 +99,107 @@ TEST(JSONReaderTest, ErrorsCarryLineColumnAndDescription) {
        "Line: 1, column: 3, Trailing comma not allowed."},
   };
   // clang-format on
-  for (const ErrorCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    int code = 0;
-    std::string message;
-    JSONStringValueDeserializer deserializer(c.json, c.options);
-    EXPECT_EQ(deserializer.Deserialize(&code, &message), nullptr);
-    EXPECT_EQ(code, 1);
-    EXPECT_EQ(message, c.message);
+  ExpectErrors(cases);
+}
+
+// A line ends at a line feed, a carriage return or the pair of both; a line
+// feed before a carriage return is two line ends. The same document saved
+// each way fails at the same line and column.
+TEST(JSONReaderTest, EveryKindOfLineEndCountsOnce) {
+  // clang-format off
+  const ErrorCase cases[] = {
+      {"LF", "{\n  \"a\": 1,\n}", kExt,
+       "Line: 2, column: 9, Trailing comma not allowed."},
+      {"CR", "{\r  \"a\": 1,\r}", kExt,
+       "Line: 2, column: 9, Trailing comma not allowed."},
+      {"CRLF", "{\r\n  \"a\": 1,\r\n}", kExt,
+       "Line: 2, column: 9, Trailing comma not allowed."},
+      {"Mixed", "{\n\r\r\n\r\n\n  \"a\": 1,}", kExt,
+       "Line: 6, column: 9, Trailing comma not allowed."},
+      {"CRAtTheEnd", "[1,\r", kExt, "Line: 2, column: 1, Unexpected token."},
+      {"CRLFAtTheEnd", "[1,\r\n", kExt, "Line: 2, column: 1, Unexpected token."},
+      {"InsideAString", "[\"a\rb\r\nc\", x]", kExt,
+       "Line: 3, column: 5, Unexpected token."},
+      {"InsideABlockComment", "[1, /* a\rb\r\nc */ x]", kExt,
+       "Line: 3, column: 6, Unexpected token."},
+      // A line comment ends at the line's end, whichever it is: what follows
+      // on the next line is parsed.
+      {"LineCommentEndsAtCR", "[1 // one\r, x]", kExt,
+       "Line: 2, column: 3, Unexpected token."},
+      {"LineCommentEndsAtCRLF", "[1 // one\r\n, x]", kExt,
+       "Line: 2, column: 3, Unexpected token."},
+  };
+  // clang-format on
+  ExpectErrors(cases);
+}
+
+TEST(JSONReaderTest, LineCommentsEndAtEveryKindOfLineEnd) {
+  for (const char* end : {"\n", "\r", "\r\n"}) {
+    SCOPED_TRACE(::testing::PrintToString(end));
+    const std::string e = end;
+    const auto value =
+        JSONReader::Read("// settings" + e + "{\"a\": 1, // one" + e +
+                             "\"b\": 2 // two" + e + "} // last" + e,
+                         kExt);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->FindIntKey("a"), 1);
+    EXPECT_EQ(value->FindIntKey("b"), 2);
   }
+}
+
+// Where a key belongs only a string will do: anything else there is an
+// unquoted key, also the end of the text. Where a value belongs the same
+// tokens stay unexpected, and a closing brace after a comma stays a trailing
+// comma.
+TEST(JSONReaderTest, AnythingButAStringWhereAKeyBelongs) {
+  // clang-format off
+  const ErrorCase cases[] = {
+      {"SingleQuotes", "{'app_name':'app'}", kExt,
+       "Line: 1, column: 2, Dictionary keys must be quoted."},
+      {"BareWord", "{app_name: 1}", kExt,
+       "Line: 1, column: 2, Dictionary keys must be quoted."},
+      {"Number", "{1: 2}", kExt, "Line: 1, column: 2, Dictionary keys must be quoted."},
+      {"NegativeNumber", "{-1: 2}", kExt,
+       "Line: 1, column: 2, Dictionary keys must be quoted."},
+      {"True", "{true: 1}", kExt, "Line: 1, column: 2, Dictionary keys must be quoted."},
+      {"Null", "{null: 1}", kExt, "Line: 1, column: 2, Dictionary keys must be quoted."},
+      {"Dictionary", "{{}: 1}", kExt, "Line: 1, column: 2, Dictionary keys must be quoted."},
+      {"List", "{[]: 1}", kExt, "Line: 1, column: 2, Dictionary keys must be quoted."},
+      {"ClosingBracket", "{]", kExt, "Line: 1, column: 2, Dictionary keys must be quoted."},
+      {"Comma", "{,}", kExt, "Line: 1, column: 2, Dictionary keys must be quoted."},
+      {"Colon", "{:1}", kExt, "Line: 1, column: 2, Dictionary keys must be quoted."},
+      {"OtherByte", "{\xC3\xA9: 1}", kExt,
+       "Line: 1, column: 2, Dictionary keys must be quoted."},
+      {"EndOfText", "{", kExt, "Line: 1, column: 2, Dictionary keys must be quoted."},
+      {"AfterBlanksAndComments", "{ /* id */\r  // name\r\n  'a': 1}", kExt,
+       "Line: 3, column: 3, Dictionary keys must be quoted."},
+      {"AfterAComma", "{\"a\": 1, b: 2}", kExt,
+       "Line: 1, column: 10, Dictionary keys must be quoted."},
+      {"SecondComma", "{\"a\": 1,, \"b\": 2}", kExt,
+       "Line: 1, column: 9, Dictionary keys must be quoted."},
+      {"EndAfterAComma", "{\"a\": 1,", kExt,
+       "Line: 1, column: 9, Dictionary keys must be quoted."},
+      {"Nested", "{\"a\": {'b': 1}}", kExt,
+       "Line: 1, column: 8, Dictionary keys must be quoted."},
+      {"StrictOptions", "{'a': 1}", JSON_PARSE_RFC,
+       "Line: 1, column: 2, Dictionary keys must be quoted."},
+      {"TrailingCommasAllowed", "{\"a\": 1, 'b': 2}", kExt | JSON_ALLOW_TRAILING_COMMAS,
+       "Line: 1, column: 10, Dictionary keys must be quoted."},
+      // Not where a key belongs.
+      {"SingleQuotedValue", "{\"a\": 'app'}", kExt,
+       "Line: 1, column: 7, Unexpected token."},
+      {"MissingValue", "{\"a\": }", kExt, "Line: 1, column: 7, Unexpected token."},
+      {"SingleQuotedElement", "['a']", kExt, "Line: 1, column: 2, Unexpected token."},
+      {"ClosingBraceAfterAComma", "{\"a\": 1, }", kExt,
+       "Line: 1, column: 8, Trailing comma not allowed."},
+      {"ColonAfterAKey", "{\"a\" 'b'}", kExt, "Line: 1, column: 6, Syntax error."},
+  };
+  // clang-format on
+  ExpectErrors(cases);
+
+  const auto empty = JSONReader::Read("{ /* none */\r}", kExt);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->DictSize(), 0u);
 }
 
 TEST(JSONReaderTest, NullOutputPointersAreAllowed) {

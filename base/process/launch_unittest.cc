@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/strings/utf_string_conversions.h"
-#include "testing/test_util.h"
+#include "testing/helpers/test_util.h"
 
 namespace {
 
@@ -47,8 +47,8 @@ TEST(LaunchProcessTest, PassesArgumentsAndWorkingDirectory) {
   std::string record;
   ASSERT_TRUE(
       ReadFileToString(base::FilePath(app.value() + L".record"), &record));
-  EXPECT_EQ(record, "cmd:\"" + base::WideToUTF8(app.value()) +
-                        "\" --name=\"a b\" \"plain \\\"quoted\\\"\"\ncwd:" +
+  EXPECT_EQ(record, "cmd=\"" + base::WideToUTF8(app.value()) +
+                        "\" --name=\"a b\" \"plain \\\"quoted\\\"\"\ncwd=" +
                         base::WideToUTF8(work.value()) + "\n");
 }
 
@@ -169,7 +169,7 @@ TEST(LaunchProcessTest, RelativeAndLongPathPrograms) {
   std::string record;
   ASSERT_TRUE(ReadFileToString(here.Append(L"prog.exe.record"), &record));
   EXPECT_EQ(record,
-            "cmd:prog.exe\ncwd:" + base::WideToUTF8(there.value()) + "\n");
+            "cmd=prog.exe\ncwd=" + base::WideToUTF8(there.value()) + "\n");
   EXPECT_FALSE(Exists(there.Append(L"prog.exe.record")));
 
   const base::FilePath long_path(L"\\\\?\\" +
@@ -180,7 +180,7 @@ TEST(LaunchProcessTest, RelativeAndLongPathPrograms) {
   ASSERT_TRUE(prefixed.WaitForExit(nullptr));
   ASSERT_TRUE(ReadFileToString(there.Append(L"prog.exe.record"), &record));
   EXPECT_EQ(record.substr(0, record.find('\n')),
-            "cmd:" + base::WideToUTF8(long_path.value()));
+            "cmd=" + base::WideToUTF8(long_path.value()));
 }
 
 // A folder in parent whose path, without the long-path prefix, is length

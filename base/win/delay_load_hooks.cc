@@ -1,23 +1,21 @@
 // Hooks of the delay-load helper, linked into every program that delay-loads
 // system DLLs (cmake/delay_load.cmake). The helper loads such a DLL on the
-// first call of one of its functions. With these hooks it takes the DLL from
-// the system folder only (base::win::LoadSystemLibrary), never from the
-// program's own folder, where a file of the same name may have been put.
-// Every operation loads its DLLs through LoadSystemLibrary before its first
-// call and fails on its own without them, so a DLL or function missing here
-// is a fault of the program: it is logged and ends in the helper's
-// structured exception (0xC06D007E for a DLL, 0xC06D007F for a function),
-// which ends the process like any other fault and reaches the crash handler
-// where one is installed. Nothing is ever called through an empty pointer.
+// first call of one of its functions. Every operation loads its DLLs from
+// the system folder through base::win::LoadSystemLibrary before its first
+// call, and fails on its own without them; so the helper finds each DLL
+// loaded already and takes that module. A call into a DLL that is not loaded
+// yet skipped its operation's load: a programming error, which stops the
+// process (CHECK) instead of loading the DLL by name along the search path,
+// where a file of the same name may have been put beside the program. A
+// function missing from a loaded DLL is logged and ends in the helper's
+// structured exception (0xC06D007F). Both reach the crash handler where one
+// is installed; nothing is ever called through an empty pointer.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <delayimp.h>
 
-#include <string>
-
+#include "base/check.h"
 #include "base/logging.h"
-#include "base/win/fatal_exception.h"
-#include "base/win/system_library.h"
 
 // The Microsoft headers declare the hooks const unless asked otherwise.
 #if defined(_MSC_VER) && !defined(DELAYIMP_INSECURE_WRITABLE_HOOKS)
@@ -28,30 +26,23 @@
 
 namespace {
 
-// As the helper itself reports a failure, but not continuable: returning
-// from here would let the helper look for the DLL along the default search
-// path after all.
-[[noreturn]] void RaiseLoadFailure(PDelayLoadInfo info) {
-  const ULONG_PTR argument = reinterpret_cast<ULONG_PTR>(info);
-  base::win::RaiseFatalException(
-      VcppException(ERROR_SEVERITY_ERROR, ERROR_MOD_NOT_FOUND), 1, &argument);
-}
-
 FARPROC WINAPI NotifyHook(unsigned notification, PDelayLoadInfo info) {
   if (notification != dliNotePreLoadLibrary) return nullptr;
-  // The names come from our own import libraries: ASCII.
-  const std::string narrow(info->szDll);
-  const std::wstring name(narrow.begin(), narrow.end());
-  HMODULE module = base::win::LoadSystemLibrary(name.c_str());
-  if (!module) {
-    info->dwLastError = ::GetLastError();  // logged by LoadSystemLibrary
-    RaiseLoadFailure(info);
+  // One more reference to the module, which the helper drops again should
+  // another thread have stored it first.
+  HMODULE module = nullptr;
+  const bool loaded_before_its_first_call =
+      ::GetModuleHandleExA(0, info->szDll, &module) != FALSE;
+  if (!loaded_before_its_first_call) {
+    LOG(ERROR) << "A call into " << info->szDll
+               << " before base::win::LoadSystemLibrary loaded it";
   }
+  CHECK(loaded_before_its_first_call);
   return reinterpret_cast<FARPROC>(module);
 }
 
-// Only a missing function gets here: NotifyHook handles a missing DLL. The
-// helper raises its exception once this returns null.
+// Only a missing function gets here: NotifyHook always hands the helper a
+// module. The helper raises its exception once this returns null.
 FARPROC WINAPI FailureHook(unsigned notification, PDelayLoadInfo info) {
   if (notification == dliFailGetProc) {
     ELOG(ERROR, info->dwLastError)

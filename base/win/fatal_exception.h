@@ -9,8 +9,7 @@ namespace win {
 // Ends the process with a non-continuable structured exception, which
 // reaches the crash handler like any other fault. Nothing returns from such
 // an exception; should the raise come back all the same, the process ends
-// with the exception code as its exit code. Header-only: the delay-load
-// hooks use it too.
+// with the exception code as its exit code.
 [[noreturn]] inline void RaiseFatalException(
     DWORD code, DWORD argument_count = 0,
     const ULONG_PTR* arguments = nullptr) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "testing/test_util.h"
+#include "testing/helpers/test_util.h"
 
 namespace base {
 namespace win {

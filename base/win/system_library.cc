@@ -12,8 +12,9 @@ namespace win {
 
 namespace {
 
-// Names of the DLLs whose failure has been logged, so that each is logged
-// once however many operations ask for it.
+// True the first time it is asked about a DLL's name (in any case), false
+// after: a DLL that cannot be loaded is logged once however many operations
+// ask for it.
 bool FirstFailureOf(const wchar_t* name) {
   static Lock lock;
   static std::vector<std::wstring> logged;
@@ -25,32 +26,71 @@ bool FirstFailureOf(const wchar_t* name) {
   return true;
 }
 
-// By the system folder's full path, for a system that refuses the search
-// flags (without the update that brought them: ERROR_INVALID_PARAMETER). The
-// DLL's own imports then come from its folder first.
+using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
+
+// Set by DisableDllSearchFlagsForTesting before any other thread runs.
+bool g_search_flags_disabled = false;
+
+// SetDefaultDllDirectories, which came with the LOAD_LIBRARY_SEARCH_* flags
+// (Windows 8, and an update for Windows 7): null on a system without them.
+// Looked up rather than imported, so that a program still starts there.
+SetDefaultDllDirectoriesFunction GetSetDefaultDllDirectories() {
+  if (g_search_flags_disabled) return nullptr;
+  static const SetDefaultDllDirectoriesFunction function =
+      reinterpret_cast<SetDefaultDllDirectoriesFunction>(
+          reinterpret_cast<void*>(
+              ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"),
+                               "SetDefaultDllDirectories")));
+  return function;
+}
+
+// The system folder ("C:\Windows\system32"); false, with the last error
+// set, when it cannot be had.
+bool GetSystemFolder(std::wstring* folder) {
+  wchar_t buffer[MAX_PATH];
+  const UINT length = ::GetSystemDirectoryW(buffer, MAX_PATH);
+  if (length == 0) return false;
+  if (length >= MAX_PATH) {
+    ::SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return false;
+  }
+  folder->assign(buffer, length);
+  return true;
+}
+
+// By the system folder's full path, for a system without the search flags.
+// The DLL's own imports then come from its folder first.
 HMODULE LoadFromSystemFolderPath(const wchar_t* name) {
-  wchar_t folder[MAX_PATH];
-  const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return nullptr;
-  const std::wstring path = std::wstring(folder, length) + L"\\" + name;
+  std::wstring path;
+  if (!GetSystemFolder(&path)) return nullptr;
+  path += L"\\";
+  path += name;
   return ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 }  // namespace
 
 void RestrictDllSearchToSystemFolder() {
-  if (::SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32)) return;
+  const SetDefaultDllDirectoriesFunction set_default_dll_directories =
+      GetSetDefaultDllDirectories();
+  if (set_default_dll_directories) {
+    if (set_default_dll_directories(LOAD_LIBRARY_SEARCH_SYSTEM32)) return;
+    PLOG(ERROR) << "SetDefaultDllDirectories";
+  }
   // Without it the program's folder stays on the path; the current folder at
-  // least can go. Our own loads name the system folder either way.
-  PLOG(ERROR) << "SetDefaultDllDirectories";
-  ::SetDllDirectoryW(L"");
+  // least can go. A DLL directory takes the current folder's place in the
+  // search order: the system folder's own, since Wine ignores an empty one.
+  // Our own loads name the system folder either way.
+  std::wstring folder;
+  if (!GetSystemFolder(&folder) || !::SetDllDirectoryW(folder.c_str()))
+    PLOG(ERROR) << "SetDllDirectoryW";
 }
 
 HMODULE LoadSystemLibrary(const wchar_t* name) {
   HMODULE module =
-      ::LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (!module && ::GetLastError() == ERROR_INVALID_PARAMETER)
-    module = LoadFromSystemFolderPath(name);
+      GetSetDefaultDllDirectories()
+          ? ::LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)
+          : LoadFromSystemFolderPath(name);
   if (module) return module;
   const DWORD error = ::GetLastError();
   if (FirstFailureOf(name)) {
@@ -67,6 +107,8 @@ bool LoadSystemLibraries(std::initializer_list<const wchar_t*> names) {
   }
   return true;
 }
+
+void DisableDllSearchFlagsForTesting() { g_search_flags_disabled = true; }
 
 }  // namespace win
 }  // namespace base

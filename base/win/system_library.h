@@ -15,14 +15,19 @@ namespace win {
 // never run. The first statement of a program's main: the DLLs of the
 // import table are loaded before it, and must be known DLLs or the
 // program's own (velquin.dll).
+//
+// A system without SetDefaultDllDirectories (Windows 7 without the update
+// that brought it) keeps the program's folder on the path; the current
+// folder goes all the same, and LoadSystemLibrary loads by the system
+// folder's full path there.
 void RestrictDllSearchToSystemFolder();
 
 // The system DLL name ("winhttp.dll"), loaded from the system folder only
 // and kept loaded for the process; null, with the last error set, when it
 // cannot be loaded there. Every operation that calls a delay-loaded DLL asks
-// for it here first and, without it, fails as its own failure would, rather
-// than ending the process in the delay-load exception. A DLL that cannot be
-// loaded is logged once.
+// for it here first and, without it, fails as its own failure would: a call
+// into a delay-loaded DLL that is not loaded yet stops the process
+// (base/win/delay_load_hooks.cc). A DLL that cannot be loaded is logged once.
 HMODULE LoadSystemLibrary(const wchar_t* name);
 
 // LoadSystemLibrary for each name, in order, up to the first that fails:
@@ -32,6 +37,11 @@ HMODULE LoadSystemLibrary(const wchar_t* name);
 // path is looked at (Wine's own DLLs search the process's path for those
 // they delay-load, whatever SetDefaultDllDirectories said).
 bool LoadSystemLibraries(std::initializer_list<const wchar_t*> names);
+
+// Makes the process act as on a system without SetDefaultDllDirectories and
+// the LOAD_LIBRARY_SEARCH_* flags, for a test of that way; before the first
+// call of the functions above.
+void DisableDllSearchFlagsForTesting();
 
 }  // namespace win
 }  // namespace base

@@ -1,0 +1,104 @@
+# The system DLLs that the programs load after their start, each with the
+# program that needs it and what for. Adding a DLL here is the whole of it:
+#
+# - each program delay-loads exactly its DLLs (stovrel_delay_load_system_dlls
+#   in its CMakeLists.txt), so its import table keeps naming kernel32 and the
+#   C runtime only (and dump_courier's velquin.dll);
+# - the DLL tests compare each program's delay-load imports with its DLLs,
+#   and want a case for each DLL made unloadable (tests/system_dlls.h, made
+#   from here by stovrel_write_system_dlls_header);
+# - README.md holds the table below as stovrel_system_dlls_markdown writes
+#   it (cmake/check_readme_system_dlls.cmake, a test).
+#
+# The code that calls into a DLL loads it first through
+# base::win::LoadSystemLibrary; a call without that load stops the process
+# (base/win/delay_load_hooks.cc).
+#
+# One row per DLL and program: "<dll base name>|<program>|<what for>", with
+# no semicolon.
+set(STOVREL_SYSTEM_DLLS
+  "advapi32|stovrel_launcher|the crash-report settings in the registry, the elevation check"
+  "iphlpapi|stovrel_launcher|the network adapters, for the device identifier"
+  "netapi32|stovrel_launcher|the NetBIOS query, for the device identifier"
+  "ole32|stovrel_launcher|COM: the version switch and WMI"
+  "oleaut32|stovrel_launcher|WMI's answers"
+  "shell32|stovrel_launcher|splitting the command line and the AppUserModelID (both before the start), the probe's folder, the download page"
+  "user32|stovrel_launcher|the error dialog, the running-application probe"
+  "winhttp|stovrel_launcher|the launch event's post"
+  "bcrypt|dump_courier|the temporary file's name"
+  "dbghelp|dump_courier|the dump"
+  "imm32|dump_courier|turning the input method off"
+  "shell32|dump_courier|splitting the command line"
+)
+
+# The base names of the DLLs that <program> needs, in the table's order.
+function(stovrel_system_dlls out program)
+  set(dlls "")
+  foreach(row IN LISTS STOVREL_SYSTEM_DLLS)
+    string(REPLACE "|" ";" fields "${row}")
+    list(GET fields 0 dll)
+    list(GET fields 1 needed_by)
+    if(needed_by STREQUAL program)
+      list(APPEND dlls ${dll})
+    endif()
+  endforeach()
+  if(dlls STREQUAL "")
+    message(FATAL_ERROR "no system DLLs for ${program}")
+  endif()
+  set(${out} ${dlls} PARENT_SCOPE)
+endfunction()
+
+# The table as README.md shows it.
+function(stovrel_system_dlls_markdown out)
+  set(text "| DLL | loaded by | for |\n|---|---|---|\n")
+  foreach(row IN LISTS STOVREL_SYSTEM_DLLS)
+    string(REPLACE "|" ";" fields "${row}")
+    list(GET fields 0 dll)
+    list(GET fields 1 program)
+    list(GET fields 2 purpose)
+    string(APPEND text "| ${dll}.dll | `${program}.exe` | ${purpose} |\n")
+  endforeach()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Writes <path>: for each program of the table, the base names of its DLLs
+# as an array of its own in namespace system_dlls ("stovrel_launcher":
+# kStovrelLauncher). Written only when it changes.
+function(stovrel_write_system_dlls_header path)
+  set(programs "")
+  foreach(row IN LISTS STOVREL_SYSTEM_DLLS)
+    string(REPLACE "|" ";" fields "${row}")
+    list(GET fields 1 program)
+    list(APPEND programs ${program})
+  endforeach()
+  list(REMOVE_DUPLICATES programs)
+  set(arrays "")
+  foreach(program IN LISTS programs)
+    stovrel_system_dlls(dlls ${program})
+    string(REPLACE "_" ";" words "${program}")
+    set(name "k")
+    foreach(word IN LISTS words)
+      string(SUBSTRING "${word}" 0 1 first)
+      string(SUBSTRING "${word}" 1 -1 rest)
+      string(TOUPPER "${first}" first)
+      string(APPEND name "${first}${rest}")
+    endforeach()
+    list(JOIN dlls "\", \"" quoted)
+    string(APPEND arrays
+           "// The DLLs that ${program}.exe delay-loads.\n"
+           "inline constexpr const char* ${name}[] = {\"${quoted}\"};\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${path} CONTENT
+"// Made by CMake from cmake/system_dlls.cmake, which names each system DLL
+// the programs load after their start.
+#ifndef TESTS_SYSTEM_DLLS_H_
+#define TESTS_SYSTEM_DLLS_H_
+
+namespace system_dlls {
+
+${arrays}
+}  // namespace system_dlls
+
+#endif  // TESTS_SYSTEM_DLLS_H_
+" @ONLY)
+endfunction()

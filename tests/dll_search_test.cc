@@ -1,0 +1,150 @@
+// Where a program built as the programs are takes its DLLs from
+// (tests/dll_search_test_child.cc): once it has restricted the search, on a
+// system with SetDefaultDllDirectories and on one without, nothing from its
+// current folder, and system DLLs from the system folder only; and a call
+// into a delay-loaded DLL that was not loaded first stops it.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/strings/string_util.h"
+#include "base/strings/utf_string_conversions.h"
+#include "testing/helpers/dll_planting.h"
+#include "testing/helpers/test_util.h"
+
+namespace {
+
+using testing_util::BinDir;
+using testing_util::CopyFileTo;
+using testing_util::CreateDirectories;
+using testing_util::ReadFileToString;
+using testing_util::ScopedTempDir;
+
+const wchar_t kChild[] = L"dll_search_test_child.exe";
+
+struct RunOutcome {
+  DWORD exit_code = 0;
+  std::string error_text;
+};
+
+// Runs the child (program, or the built one) with mode from working_dir.
+RunOutcome RunChild(const base::FilePath& program, const std::wstring& mode,
+                    const base::FilePath& working_dir,
+                    const base::FilePath& error_file) {
+  RunOutcome outcome;
+  const auto result = testing_util::RunProcessWithStandardError(
+      L"\"" + program.value() + L"\" " + mode, working_dir, error_file);
+  EXPECT_TRUE(result.started) << result.start_error;
+  EXPECT_FALSE(result.timed_out);
+  outcome.exit_code = result.exit_code;
+  EXPECT_TRUE(ReadFileToString(error_file, &outcome.error_text));
+  return outcome;
+}
+
+std::string SystemFolder() {
+  wchar_t folder[MAX_PATH];
+  const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
+  EXPECT_GT(length, 0u);
+  EXPECT_LT(length, static_cast<UINT>(MAX_PATH));
+  return base::WideToUTF8(std::wstring(folder, length));
+}
+
+struct SearchCase {
+  const wchar_t* mode;
+  // Whether a DLL that only the current folder holds is found by name.
+  bool current_folder_searched;
+};
+
+void PrintTo(const SearchCase& c, std::ostream* os) {
+  *os << base::WideToUTF8(c.mode);
+}
+
+class DllSearchTest : public ::testing::TestWithParam<SearchCase> {};
+
+// The child copied under a name of its own (Wine's DLL overrides go by it),
+// with a marker DLL planted as version.dll beside it and in its current
+// folder, and Wine told to prefer those to its own, and one planted under a
+// name of no system DLL in the current folder only. The program's folder
+// stays on the path of a system without SetDefaultDllDirectories, so
+// nothing of its own name is planted there.
+TEST_P(DllSearchTest, SystemDllsComeFromTheSystemFolderOnly) {
+  const SearchCase& c = GetParam();
+  ScopedTempDir temp;
+  const base::FilePath dir = temp.path().Append(L"program");
+  const base::FilePath cwd = temp.path().Append(L"cwd");
+  ASSERT_TRUE(CreateDirectories(dir));
+  ASSERT_TRUE(CreateDirectories(cwd));
+  const std::wstring program = std::wstring(L"dll_search_") + c.mode + L".exe";
+  ASSERT_TRUE(CopyFileTo(BinDir().Append(kChild), dir.Append(program)));
+  const std::set<std::string> system_dll = {"version.dll"};
+  const std::set<std::string> probe = {"dll_search_probe.dll"};
+  const auto orders = testing_util::PlantMarkerDlls(system_dll, {dir, cwd});
+  ASSERT_EQ(orders.size(), 1u);
+  ASSERT_EQ(testing_util::PlantMarkerDlls(probe, {cwd}).size(), 1u);
+
+  RunOutcome outcome;
+  {
+    testing_util::ScopedDllOverrides overrides(program, orders);
+    ASSERT_TRUE(overrides.ok());
+    outcome = RunChild(dir.Append(program), c.mode, cwd,
+                       temp.path().Append(L"stderr.txt"));
+  }
+  EXPECT_EQ(outcome.exit_code, 0u) << std::hex << outcome.exit_code;
+  const std::string by_name =
+      c.current_folder_searched
+          ? cwd.Append(L"dll_search_probe.dll").AsUTF8Unsafe()
+          : "none";
+  EXPECT_EQ(base::ToLowerASCII(outcome.error_text),
+            base::ToLowerASCII("by name: " + by_name + "\r\nsystem: " +
+                               SystemFolder() + "\\version.dll\r\n"));
+  EXPECT_EQ(testing_util::LoadedMarkers(system_dll, {dir, cwd}),
+            std::vector<std::string>());
+  EXPECT_EQ(testing_util::LoadedMarkers(probe, {cwd}).size(),
+            c.current_folder_searched ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Systems, DllSearchTest,
+    ::testing::Values(SearchCase{L"search", false},
+                      // SetDefaultDllDirectories taken for absent: the DLL
+                      // directory takes the current folder's place, and system
+                      // DLLs are loaded by their full path.
+                      SearchCase{L"search_fallback", false},
+                      // The probe is there to be found.
+                      SearchCase{L"unrestricted", true}),
+    [](const auto& info) { return base::WideToUTF8(info.param.mode); });
+
+// Every operation loads its DLLs before its first call into them; a call
+// that skipped the load stops the process with the DLL's name, rather than
+// the DLL being loaded by name from wherever the search finds it. Every
+// end-to-end run of the programs goes through the same hook.
+TEST(DelayLoadTest, ACallIntoADllNotLoadedFirstStopsTheProcess) {
+  ScopedTempDir temp;
+  const base::FilePath child = BinDir().Append(kChild);
+  const base::FilePath error_file = temp.path().Append(L"stderr.txt");
+
+  const RunOutcome loaded =
+      RunChild(child, L"call_loaded", base::FilePath(), error_file);
+  EXPECT_EQ(loaded.exit_code, 0u) << std::hex << loaded.exit_code;
+  EXPECT_EQ(loaded.error_text, "");
+
+  const RunOutcome unloaded =
+      RunChild(child, L"call_unloaded", base::FilePath(), error_file);
+  EXPECT_EQ(unloaded.exit_code, 0xC0000420u) << std::hex << unloaded.exit_code;
+  const std::string& text = unloaded.error_text;
+  EXPECT_NE(text.find(":ERROR:delay_load_hooks.cc("), std::string::npos)
+      << text;
+  EXPECT_NE(text.find(")] A call into version.dll before "
+                      "base::win::LoadSystemLibrary loaded it\r\n"),
+            std::string::npos)
+      << text;
+  EXPECT_TRUE(
+      text.ends_with(")] Check failed: loaded_before_its_first_call\r\n"))
+      << text;
+}
+
+}  // namespace
