@@ -264,8 +264,8 @@ TEST(LaunchProcessTest, WorkingFolderMustFitInMaxPath) {
     ASSERT_TRUE(process.WaitForExit(nullptr));
     std::string text;
     ASSERT_TRUE(ReadFileToString(record, &text));
-    EXPECT_EQ(text.substr(text.find("\ncwd:")),
-              "\ncwd:" + base::WideToUTF8(folder.value()) + "\n");
+    EXPECT_EQ(text.substr(text.find("\ncwd=")),
+              "\ncwd=" + base::WideToUTF8(folder.value()) + "\n");
   }
 }
 
