@@ -2,8 +2,9 @@
 // so that a test can watch how the process ends:
 //   check             a CHECK of a false condition
 //   handle_self_reset a handle owner reset to the handle it owns
-//   com_self_reset    an interface owner reset to the pointer it holds
-//   kept              every reset that is no error, then exit code 0
+//   kept              every reset that is no error, among them an
+//                     interface owner reset to another reference of what it
+//                     holds, then exit code 0
 #include <windows.h>
 #include <objbase.h>
 
@@ -35,10 +36,6 @@ int main(int argc, char** argv) {
   } else if (std::strcmp(mode, "handle_self_reset") == 0) {
     base::win::ScopedHandle event(NewEvent());
     event.reset(event.get());
-  } else if (std::strcmp(mode, "com_self_reset") == 0) {
-    base::win::ScopedComPtr<IStream> stream = NewStream();
-    if (!stream) return 3;
-    stream.reset(stream.get());
   } else if (std::strcmp(mode, "kept") == 0) {
     CHECK(argc == 2);
     base::win::ScopedHandle event;
@@ -55,6 +52,11 @@ int main(int argc, char** argv) {
     stream = NewStream();
     stream = NewStream();
     if (!stream) return 3;
+    IStream* again = nullptr;
+    if (FAILED(stream->QueryInterface(IID_IStream,
+                                      reinterpret_cast<void**>(&again))))
+      return 3;
+    stream.reset(again);
     return 0;
   }
   return 1;  // came back from what should have ended the process

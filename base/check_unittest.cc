@@ -35,8 +35,9 @@ std::string WithoutTimeAndLine(const std::string& text) {
 
 // Each broken invariant ends the process at once, in this release build
 // too, with the failed condition on standard error and
-// STATUS_ASSERTION_FAILURE as its exit code; the resets that are no error
-// leave it running.
+// STATUS_ASSERTION_FAILURE as its exit code; the resets that are no error,
+// among them an owner of a reference reset to another reference of what it
+// holds, leave it running.
 TEST(CheckTest, ABrokenInvariantStopsTheProcess) {
   struct Case {
     const wchar_t* mode;
@@ -49,9 +50,6 @@ TEST(CheckTest, ABrokenInvariantStopsTheProcess) {
       {L"handle_self_reset", 0xC0000420,
        "[...]:ERROR:scoped_generic.h(N)] Check failed: "
        "!Traits::IsValid(value_) || value != value_\r\n"},
-      {L"com_self_reset", 0xC0000420,
-       "[...]:ERROR:scoped_com.h(N)] Check failed: "
-       "!pointer_ || pointer != pointer_\r\n"},
       {L"kept", 0, ""},
   };
   EXPECT_EQ(kCheckFailureExceptionCode, 0xC0000420u);

@@ -14,6 +14,10 @@ namespace base {
 //                                   than != InvalidValue(), e.g. for
 //                                   handles where both null and -1 mean none)
 //   static void Free(T value);      releases a valid value
+// and, for a value that carries a reference count (Free releases one
+// reference, and duplicating the value hands back the same value with one
+// more):
+//   static constexpr bool kReferenceCounted = true;
 // Move-only.
 template <typename T, typename Traits>
 class ScopedGeneric {
@@ -31,11 +35,14 @@ class ScopedGeneric {
   ScopedGeneric& operator=(const ScopedGeneric&) = delete;
   ~ScopedGeneric() { reset(); }
 
-  // Frees what is owned, then owns value. Being handed the value it owns
-  // stops the process: freeing it and keeping it would free later whatever
-  // reuses that value.
+  // Frees what is owned, then owns value. Handed the value it owns, an owner
+  // of a reference-counted value is handed one more reference: it keeps
+  // that one and releases its old one. For any other value that stops the
+  // process: freeing it and keeping it would free later whatever reuses
+  // that value.
   void reset(T value = Traits::InvalidValue()) {
-    CHECK(!Traits::IsValid(value_) || value != value_);
+    if constexpr (!kReferenceCounted)
+      CHECK(!Traits::IsValid(value_) || value != value_);
     const T old = std::exchange(value_, value);
     if (Traits::IsValid(old)) Traits::Free(old);
   }
@@ -56,6 +63,11 @@ class ScopedGeneric {
   }
 
  private:
+  // Traits that say nothing own a value without a reference count.
+  static constexpr bool kReferenceCounted = requires {
+    requires Traits::kReferenceCounted;
+  };
+
   T value_ = Traits::InvalidValue();
 };
 

@@ -172,6 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The real allocation path: a request larger than any allocation.
         CrashCase{"out_of_memory", "0xe0000008", "0x1", "1", kOomExit},
         CrashCase{"abort", "0x40000015", "0x1", "0", kCrashExit},
+        // A failed CHECK raises STATUS_ASSERTION_FAILURE, non-continuable.
+        CrashCase{"check", "0xc0000420", "0x1", "0", kCrashExit},
         CrashCase{"pure_call", "0xc0000025", "0x0", "0", kCrashExit},
         // The hook as a runtime that reports invalid parameters would call
         // it (msvcrt.dll does not: NotReportedTest.RealInvalidArgument).

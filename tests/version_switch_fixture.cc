@@ -37,6 +37,7 @@ void VersionSwitchTest::NewInstall(const char* tag,
   install_ = temp_.path().Append(std::to_wstring(++installs_));
   cur_version_ = cur_version;
   events_before_ = server_.Requests().size();
+  installer_ = install_.Append(L"installer dir").Append(L"setup.exe");
   ASSERT_TRUE(CreateDirectories(install_));
   const base::FilePath built =
       BinDir().Append(L"stovrel_launcher_loopback.exe");
@@ -84,9 +85,7 @@ void VersionSwitchTest::WatchFromApp(const base::FilePath& exe,
 base::FilePath VersionSwitchTest::Launcher() const {
   return install_.Append(L"stovrel_launcher.exe");
 }
-base::FilePath VersionSwitchTest::Installer() const {
-  return install_.Append(L"installer dir").Append(L"setup.exe");
-}
+base::FilePath VersionSwitchTest::Installer() const { return installer_; }
 base::FilePath VersionSwitchTest::MainExe(const std::wstring& version) const {
   return install_.Append(version).Append(app_ + L".exe");
 }

@@ -45,6 +45,10 @@ class VersionSwitchTest : public ::testing::Test {
   // The application double as the main or tray executable of version.
   void InstallApp(const std::wstring& version, bool tray);
   void InstallInstaller();
+  // Names the installer at path from here on (written by WriteConfig, put
+  // there by InstallInstaller); each new installation starts with
+  // "<installation>\installer dir\setup.exe".
+  void SetInstaller(const base::FilePath& path) { installer_ = path; }
   // Lines of the installer double's behaviour file.
   void SetInstallerBehaviour(const std::string& lines);
   // Makes the application double at exe record whether file existed when
@@ -97,6 +101,7 @@ class VersionSwitchTest : public ::testing::Test {
   testing_util::ScopedTempDir temp_;
   int installs_ = 0;
   base::FilePath install_;
+  base::FilePath installer_;
   std::wstring app_;
   std::wstring cur_version_;
   // Events the server had received before the current installation.

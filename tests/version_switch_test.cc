@@ -103,6 +103,50 @@ TEST_F(VersionSwitchTest, InstallerThatCannotRunStartsTheCurrentVersion) {
   }
 }
 
+// An installer at a long path written with the long-path prefix, really
+// there. A process keeps its working folder in a buffer of MAX_PATH
+// characters, so the direct start from the installer's folder is refused
+// with ERROR_DIRECTORY (267), as Windows refuses it (Wine's own start
+// overran that buffer and ended the launcher); the elevated run, from the
+// launcher's own folder, fails too: Wine starts no program whose path
+// reaches MAX_PATH, and answers ERROR_FILE_NOT_FOUND as an HRESULT. The
+// current version starts and the one event carries the codes.
+TEST_F(VersionSwitchTest,
+       LongPrefixedInstallerPathFallsBackToTheCurrentVersion) {
+  for (const size_t length : {300u, 600u, 950u}) {
+    SCOPED_TRACE(length);
+    NewInstall();
+    // "\\?\<installation>\<parts>\setup.exe", length characters in all.
+    std::wstring folder = L"\\\\?\\" + install_.value();
+    const std::wstring leaf = L"\\setup.exe";
+    while (folder.size() + leaf.size() < length) {
+      const size_t left = length - folder.size() - leaf.size() - 1;
+      const size_t part = left <= 100 ? left : (left < 103 ? 50 : 100);
+      folder += L"\\" + std::wstring(part, L'i');
+    }
+    SetInstaller(base::FilePath(folder + leaf));
+    ASSERT_EQ(Installer().value().size(), length);
+    WriteConfig();
+    InstallApp(L"1.2.0", false);
+    InstallApp(kNewVersion, false);
+    InstallInstaller();
+
+    EXPECT_TRUE(RunLauncher({L"--enable_log"}).empty());
+
+    AppRun run;
+    ASSERT_TRUE(WaitForAppRun(MainExe(L"1.2.0"), &run));
+    EXPECT_EQ(run.raw_command_line,
+              MainExe(L"1.2.0").value() + L" --enable_log");
+    EXPECT_FALSE(EverRan(MainExe(kNewVersion)));
+    EXPECT_FALSE(EverRan(Installer()));
+    ExpectEvent(OnlyEventParams(),
+                {0, 1, 0, "[3008,3002]", "[267]", "[-2147024894]"});
+    EXPECT_NE(Log().find("Version switch before launch failed!"),
+              std::string::npos)
+        << Log();
+  }
+}
+
 // The before-launch run takes a while and has ended before the new version
 // starts (the new version records whether the run's last act had happened);
 // the after-launch run starts only once the event has arrived (it records

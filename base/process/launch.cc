@@ -41,10 +41,28 @@ bool FitsWithoutLongPathPrefix(const std::wstring& name) {
   return needed <= MAX_PATH;
 }
 
-// What CreateProcessW asks of a working folder, which it looks at before
-// the program: one that is there and is a folder.
-bool IsUsableWorkingFolder(const FilePath& folder) {
+// A process keeps its working folder in a buffer of MAX_PATH characters,
+// with a separator at its end and the terminator, as SetCurrentDirectoryW
+// asks; CreateProcessW refuses a longer one with ERROR_DIRECTORY, as it does
+// a folder that is not there. The long-path prefix counts like any other
+// characters. Checked here because Wine's CreateProcessW overruns that
+// buffer instead of refusing.
+bool WorkingFolderFits(const FilePath& folder) {
   if (folder.empty()) return true;  // the caller's own
+  wchar_t full[MAX_PATH];
+  // The full path's length when it fits with its terminator, else the size
+  // it needs (more than MAX_PATH); 0 when it cannot be made.
+  const DWORD length =
+      ::GetFullPathNameW(folder.value().c_str(), MAX_PATH, full, nullptr);
+  if (length == 0 || length >= MAX_PATH) return false;
+  const DWORD separator = full[length - 1] == L'\\' ? 0 : 1;
+  return length + separator < MAX_PATH;
+}
+
+// What CreateProcessW asks of a working folder besides its length: that it
+// is there and is a folder.
+bool WorkingFolderExists(const FilePath& folder) {
+  if (folder.empty()) return true;
   const DWORD attributes = ::GetFileAttributesW(folder.value().c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&
          (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -63,9 +81,14 @@ Process LaunchProcess(const CommandLine& cmdline, const LaunchOptions& options,
     ::SetLastError(*error);
     return Process();
   }
+  // Windows looks at the working folder before the program.
+  if (!WorkingFolderFits(options.current_directory)) {
+    *error = ERROR_DIRECTORY;
+    ::SetLastError(*error);
+    return Process();
+  }
   if (!FitsWithoutLongPathPrefix(program)) {
-    // A missing working folder is what the start would report first.
-    *error = IsUsableWorkingFolder(options.current_directory)
+    *error = WorkingFolderExists(options.current_directory)
                  ? ERROR_FILENAME_EXCED_RANGE
                  : ERROR_DIRECTORY;
     ::SetLastError(*error);

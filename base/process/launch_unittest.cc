@@ -183,6 +183,92 @@ TEST(LaunchProcessTest, RelativeAndLongPathPrograms) {
             "cmd=" + base::WideToUTF8(long_path.value()));
 }
 
+// A folder in parent whose path, without the long-path prefix, is length
+// characters long, in parts short enough for any file system.
+base::FilePath FolderOfLength(const base::FilePath& parent, size_t length) {
+  std::wstring path = parent.value();
+  while (path.size() < length) {
+    // Each part adds a separator and at least one character.
+    const size_t left = length - path.size() - 1;
+    const size_t part = left <= 100 ? left : (left < 103 ? 50 : 100);
+    path += L"\\" + std::wstring(part, L'w');
+  }
+  return base::FilePath(path);
+}
+
+// A process keeps its working folder in a buffer of MAX_PATH characters,
+// with a separator at its end and the terminator; a longer folder is
+// refused with ERROR_DIRECTORY, the long-path prefix counting like any
+// other characters. (Wine overran that buffer: its CreateProcessW failed at
+// random, started a process without its program, or corrupted its heap.)
+TEST(LaunchProcessTest, WorkingFolderMustFitInMaxPath) {
+  ScopedTempDir dir;
+  const base::FilePath app = dir.path().Append(L"app.exe");
+  ASSERT_TRUE(CopyFileTo(BinDir().Append(L"testapp.exe"), app));
+  const std::wstring prefix = L"\\\\?\\";
+  // clang-format off
+  const struct {
+    const char* name;
+    std::wstring program;  // app's path when empty
+    bool prefixed;         // the folder is named with the long-path prefix
+    size_t length;         // of the folder's name as given
+    bool separator;        // the name ends in a separator (one of length)
+    DWORD error;           // ERROR_SUCCESS: it starts there
+  } cases[] = {
+      {"258 characters", L"", false, 258, false, ERROR_SUCCESS},
+      {"259 characters", L"", false, 259, false, ERROR_DIRECTORY},
+      {"259 characters with the separator", L"", false, 259, true,
+       ERROR_SUCCESS},
+      {"260 characters with the separator", L"", false, 260, true,
+       ERROR_DIRECTORY},
+      {"258 characters with the prefix", L"", true, 258, false, ERROR_SUCCESS},
+      {"259 characters with the prefix", L"", true, 259, false,
+       ERROR_DIRECTORY},
+      {"prefixed, 300 characters", L"", true, 300, false, ERROR_DIRECTORY},
+      {"prefixed, 950 characters", L"", true, 950, false, ERROR_DIRECTORY},
+      {"prefixed program, 950 characters", prefix + app.value(), true, 950,
+       false, ERROR_DIRECTORY},
+      // Looked at before the program.
+      {"program of 1000 characters too",
+       app.value() + std::wstring(1000, L'x'), true, 950, false,
+       ERROR_DIRECTORY},
+  };
+  // clang-format on
+  int made = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const base::FilePath parent =
+        dir.path().Append(L"case" + std::to_wstring(++made));
+    const size_t shown = c.prefixed ? prefix.size() : 0;
+    ASSERT_GT(c.length, parent.value().size() + shown);
+    const size_t ending = c.separator ? 1 : 0;
+    const base::FilePath folder =
+        FolderOfLength(parent, c.length - shown - ending);
+    ASSERT_TRUE(testing_util::CreateDirectories(
+        base::FilePath(prefix + folder.value())));
+    base::LaunchOptions options;
+    options.current_directory =
+        base::FilePath((c.prefixed ? prefix : L"") + folder.value() +
+                       (c.separator ? L"\\" : L""));
+    ASSERT_EQ(options.current_directory.value().size(), c.length);
+
+    const base::FilePath record(app.value() + L".record");
+    ::DeleteFileW(record.value().c_str());
+    DWORD error = 0;
+    base::Process process = base::LaunchProcess(
+        base::CommandLine(c.program.empty() ? app : base::FilePath(c.program)),
+        options, &error);
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(process.IsValid(), c.error == ERROR_SUCCESS);
+    if (!process.IsValid()) continue;
+    ASSERT_TRUE(process.WaitForExit(nullptr));
+    std::string text;
+    ASSERT_TRUE(ReadFileToString(record, &text));
+    EXPECT_EQ(text.substr(text.find("\ncwd=")),
+              "\ncwd=" + base::WideToUTF8(folder.value()) + "\n");
+  }
+}
+
 TEST(ProcessTest, MoveHandsOverTheHandle) {
   base::CommandLine cmd(SystemCmd());
   cmd.AppendArg("/c");

@@ -6,12 +6,17 @@
 
 #include "base/scoped_generic.h"
 
-// Owners of crypt32's certificate objects. Users link crypt32.
+// Owners of crypt32's certificate objects. Users link crypt32. Each object
+// carries a reference count (CertDuplicateCertificateContext,
+// CertDuplicateCertificateChain and CertDuplicateStore hand back the same
+// pointer with one more reference), so an owner may be reset to another
+// reference to what it holds.
 
 namespace base {
 namespace win {
 
 struct CertContextTraits {
+  static constexpr bool kReferenceCounted = true;
   static PCCERT_CONTEXT InvalidValue() { return nullptr; }
   static bool IsValid(PCCERT_CONTEXT cert) { return cert != nullptr; }
   static void Free(PCCERT_CONTEXT cert) { ::CertFreeCertificateContext(cert); }
@@ -19,6 +24,7 @@ struct CertContextTraits {
 using ScopedCertContext = ScopedGeneric<PCCERT_CONTEXT, CertContextTraits>;
 
 struct CertChainTraits {
+  static constexpr bool kReferenceCounted = true;
   static PCCERT_CHAIN_CONTEXT InvalidValue() { return nullptr; }
   static bool IsValid(PCCERT_CHAIN_CONTEXT chain) { return chain != nullptr; }
   static void Free(PCCERT_CHAIN_CONTEXT chain) {
@@ -28,6 +34,7 @@ struct CertChainTraits {
 using ScopedCertChain = ScopedGeneric<PCCERT_CHAIN_CONTEXT, CertChainTraits>;
 
 struct CertStoreTraits {
+  static constexpr bool kReferenceCounted = true;
   static HCERTSTORE InvalidValue() { return nullptr; }
   static bool IsValid(HCERTSTORE store) { return store != nullptr; }
   static void Free(HCERTSTORE store) { ::CertCloseStore(store, 0); }

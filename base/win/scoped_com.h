@@ -7,7 +7,6 @@
 
 #include <utility>
 
-#include "base/check.h"
 #include "base/scoped_generic.h"
 #include "base/win/system_library.h"
 
@@ -37,11 +36,10 @@ class ScopedComPtr {
   Interface* operator->() const { return pointer_; }
   explicit operator bool() const { return pointer_ != nullptr; }
 
-  // Releases what is held, then takes over pointer's reference. Being
-  // handed the pointer it holds stops the process: that reference is the
-  // one it would release.
+  // Takes over pointer's reference, then releases the one it held. Handed
+  // the pointer it holds (QueryInterface of the same interface hands back
+  // the same pointer), it holds that new reference.
   void reset(Interface* pointer = nullptr) {
-    CHECK(!pointer_ || pointer != pointer_);
     Interface* old = std::exchange(pointer_, pointer);
     if (old) old->Release();
   }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "base/check.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/win/scoped_handle.h"
 #include "crash_handler/crash_handler.h"
@@ -164,6 +165,9 @@ int wmain(int argc, wchar_t** argv) {
     volatile size_t size = SIZE_MAX / 2;
     char* p = new char[size];
     Note("allocated " + std::to_string(reinterpret_cast<uintptr_t>(p)));
+  } else if (mode == L"check") {
+    const int answer = argc * 21;
+    CHECK(answer == 41);
   } else if (mode == L"abort") {
     ::abort();
   } else if (mode == L"pure_call") {
