@@ -13,7 +13,8 @@
 #                              with its owner (this script)
 #   stovrel_wine_session       a copy of the build's Wine prefix in the run's
 #                              folder and a persistent Wine server on it, with
-#                              Wine's background services started
+#                              Wine's background services started and one
+#                              desktop process held for the whole run
 #   stovrel_temp_dir NAME      a temporary folder NAME.XXXXXX in TMPDIR that
 #                              goes with the run
 #
@@ -147,6 +148,23 @@ stovrel_wine_session() {
   # end.
   stovrel_run "$build/wine_run.sh" cmd /c exit </dev/null >/dev/null 2>&1 ||
     true
+  stovrel_hold_desktop
+}
+
+# Wine's desktop process quits a second after the last other process leaves
+# the desktop, and the next process that wants the desktop window starts a
+# new one as its own child: inside a test's job object, where it stays, and
+# the test's wait for its process tree lasts until it times out.
+# desktop_holder.exe starts the desktop process here, outside every job, and
+# stays on the desktop until the run's server is stopped.
+stovrel_hold_desktop() {
+  local holder line=
+  exec {holder}< <("$build/wine_run.sh" "$build/bin/desktop_holder.exe" \
+    </dev/null 2>/dev/null {stovrel_stderr}>&-)
+  read -r -t 120 -u "$holder" line || true
+  exec {holder}<&-
+  [ "${line%$'\r'}" = ready ] ||
+    echo "desktop_holder.exe did not start: Wine's desktop may come and go" >&2
 }
 
 # At Ctrl-C or SIGTERM the Wine servers of this run and of the runs inside it
