@@ -158,13 +158,22 @@ stovrel_wine_session() {
 # desktop_holder.exe starts the desktop process here, outside every job, and
 # stays on the desktop until the run's server is stopped.
 stovrel_hold_desktop() {
-  local holder line=
-  exec {holder}< <("$build/wine_run.sh" "$build/bin/desktop_holder.exe" \
-    </dev/null 2>/dev/null {stovrel_stderr}>&-)
-  read -r -t 120 -u "$holder" line || true
-  exec {holder}<&-
-  [ "${line%$'\r'}" = ready ] ||
-    echo "desktop_holder.exe did not start: Wine's desktop may come and go" >&2
+  local out=$stovrel_run_dir/desktop_holder.out tries=0
+  # Started from a subshell, so that it is no child of the script: a
+  # script's own `wait` for its jobs would wait for it too. It ends with the
+  # run's server.
+  (
+    "$build/wine_run.sh" "$build/bin/desktop_holder.exe" </dev/null >"$out" \
+      2>/dev/null {stovrel_stderr}>&- &
+  )
+  # "ready" once the desktop window is there (bounded: 120 s).
+  until grep -q '^ready' "$out" 2>/dev/null; do
+    if [ $((tries += 1)) -gt 1200 ]; then
+      echo "desktop_holder.exe did not start: Wine's desktop may come and go" >&2
+      return 0
+    fi
+    sleep 0.1
+  done
 }
 
 # At Ctrl-C or SIGTERM the Wine servers of this run and of the runs inside it
