@@ -61,9 +61,9 @@ function(stovrel_system_dlls_markdown out)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
-# Writes <path>: for each program of the table, the base names of its DLLs
-# as an array of its own in namespace system_dlls ("stovrel_launcher":
-# kStovrelLauncher). Written only when it changes.
+# Writes <path>: for each program of the table, a function in namespace
+# system_dlls that returns the file names of its DLLs ("stovrel_launcher":
+# StovrelLauncher()). Written only when it changes.
 function(stovrel_write_system_dlls_header path)
   set(programs "")
   foreach(row IN LISTS STOVREL_SYSTEM_DLLS)
@@ -76,23 +76,27 @@ function(stovrel_write_system_dlls_header path)
   foreach(program IN LISTS programs)
     stovrel_system_dlls(dlls ${program})
     string(REPLACE "_" ";" words "${program}")
-    set(name "k")
+    set(name "")
     foreach(word IN LISTS words)
       string(SUBSTRING "${word}" 0 1 first)
       string(SUBSTRING "${word}" 1 -1 rest)
       string(TOUPPER "${first}" first)
       string(APPEND name "${first}${rest}")
     endforeach()
-    list(JOIN dlls "\", \"" quoted)
+    list(JOIN dlls ".dll\", \"" quoted)
     string(APPEND arrays
-           "// The DLLs that ${program}.exe delay-loads.\n"
-           "inline constexpr const char* ${name}[] = {\"${quoted}\"};\n")
+           "// The file names of the DLLs that ${program}.exe delay-loads.\n"
+           "inline std::set<std::string> ${name}() {\n"
+           "  return {\"${quoted}.dll\"};\n}\n")
   endforeach()
   file(CONFIGURE OUTPUT ${path} CONTENT
 "// Made by CMake from cmake/system_dlls.cmake, which names each system DLL
 // the programs load after their start.
 #ifndef TESTS_SYSTEM_DLLS_H_
 #define TESTS_SYSTEM_DLLS_H_
+
+#include <set>
+#include <string>
 
 namespace system_dlls {
 

@@ -27,32 +27,20 @@ using testing_util::BinDir;
 using testing_util::CopyFileTo;
 using testing_util::CreateDirectories;
 
-// The file names of the DLLs that cmake/system_dlls.cmake names for
-// dump_courier.exe.
-std::set<std::string> DumpCourierSystemDlls() {
-  std::set<std::string> dlls;
-  for (const char* dll : system_dlls::kDumpCourier)
-    dlls.insert(std::string(dll) + ".dll");
-  return dlls;
-}
-
-std::set<std::string> LowerCase(const std::vector<std::string>& names) {
-  std::set<std::string> lower;
-  for (const std::string& name : names) lower.insert(base::ToLowerASCII(name));
-  return lower;
-}
+using testing_util::LowerCaseSet;
 
 TEST(DumpCourierImportsTest, LoadsAtStartOnlyKnownDllsAndVelquin) {
   testing_util::PeImports imports;
   ASSERT_TRUE(testing_util::ReadPeImports(BinDir().Append(L"dump_courier.exe"),
                                           &imports));
   EXPECT_EQ(
-      LowerCase(imports.at_start),
+      LowerCaseSet(imports.at_start),
       (std::set<std::string>{"kernel32.dll", "msvcrt.dll", "velquin.dll"}));
-  EXPECT_EQ(LowerCase(imports.delay_loaded), DumpCourierSystemDlls());
+  EXPECT_EQ(LowerCaseSet(imports.delay_loaded), system_dlls::DumpCourier());
   // Looked up at run time: a program that imported it would not start on a
   // system without it, where the search is restricted another way.
-  const std::set<std::string> functions = LowerCase(imports.functions_at_start);
+  const std::set<std::string> functions =
+      LowerCaseSet(imports.functions_at_start);
   EXPECT_EQ(functions.count("kernel32.dll!getprocaddress"), 1u);
   EXPECT_EQ(functions.count("kernel32.dll!setdefaultdlldirectories"), 0u);
 }
@@ -179,7 +167,7 @@ TEST(DumpCourierImportsTest, EverySystemDllHasAnUnloadableCase) {
   std::set<std::string> covered;
   for (const MissingDllCase& c : kMissingDllCases)
     covered.insert(base::WideToUTF8(c.dll) + ".dll");
-  EXPECT_EQ(covered, DumpCourierSystemDlls());
+  EXPECT_EQ(covered, system_dlls::DumpCourier());
 }
 
 }  // namespace

@@ -33,15 +33,6 @@ using testing_util::PeImports;
 using testing_util::ReadFileToString;
 using testing_util::ScopedTempDir;
 
-// The file names of the DLLs that cmake/system_dlls.cmake names for
-// stovrel_launcher.exe.
-std::set<std::string> LauncherSystemDlls() {
-  std::set<std::string> dlls;
-  for (const char* dll : system_dlls::kStovrelLauncher)
-    dlls.insert(std::string(dll) + ".dll");
-  return dlls;
-}
-
 TEST(LauncherDllTest, LoadsAtStartOnlyKnownDlls) {
   // The shipping build and the two builds that the other tests run.
   for (const wchar_t* name :
@@ -51,22 +42,19 @@ TEST(LauncherDllTest, LoadsAtStartOnlyKnownDlls) {
     const base::FilePath launcher = BinDir().Append(name);
     PeImports imports;
     ASSERT_TRUE(testing_util::ReadPeImports(launcher, &imports));
-    std::set<std::string> at_start;
-    for (const std::string& dll : imports.at_start)
-      at_start.insert(base::ToLowerASCII(dll));
+    const std::set<std::string> at_start =
+        testing_util::LowerCaseSet(imports.at_start);
     // A DLL of the import table, and its own imports, would be looked for in
     // the launcher's folder first; Windows takes these two from its known
     // DLLs. The shell's two calls before the start load it on first use.
     EXPECT_EQ(at_start, (std::set<std::string>{"kernel32.dll", "msvcrt.dll"}));
-    std::set<std::string> delay_loaded;
-    for (const std::string& dll : imports.delay_loaded)
-      delay_loaded.insert(base::ToLowerASCII(dll));
-    EXPECT_EQ(delay_loaded, LauncherSystemDlls());
+    const std::set<std::string> delay_loaded =
+        testing_util::LowerCaseSet(imports.delay_loaded);
+    EXPECT_EQ(delay_loaded, system_dlls::StovrelLauncher());
     // Looked up at run time: a program that imported it would not start on a
     // system without it, where the search is restricted another way.
-    std::set<std::string> functions;
-    for (const std::string& function : imports.functions_at_start)
-      functions.insert(base::ToLowerASCII(function));
+    const std::set<std::string> functions =
+        testing_util::LowerCaseSet(imports.functions_at_start);
     EXPECT_EQ(functions.count("kernel32.dll!getprocaddress"), 1u);
     EXPECT_EQ(functions.count("kernel32.dll!setdefaultdlldirectories"), 0u);
     for (const std::string& dll : delay_loaded) {
@@ -412,7 +400,7 @@ TEST(LauncherDllTest, EverySystemDllHasAnUnloadableCase) {
   std::set<std::string> covered;
   for (const MissingDllCase& c : kMissingDllCases)
     covered.insert(std::string(c.dll) + ".dll");
-  EXPECT_EQ(covered, LauncherSystemDlls());
+  EXPECT_EQ(covered, system_dlls::StovrelLauncher());
 }
 
 }  // namespace

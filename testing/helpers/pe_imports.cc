@@ -201,4 +201,10 @@ bool IsSystemDll(const std::string& name) {
   return ::GetFileAttributesW(path.value().c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+std::set<std::string> LowerCaseSet(const std::vector<std::string>& names) {
+  std::set<std::string> lower;
+  for (const std::string& name : names) lower.insert(base::ToLowerASCII(name));
+  return lower;
+}
+
 }  // namespace testing_util

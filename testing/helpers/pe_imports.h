@@ -1,6 +1,7 @@
 #ifndef TESTING_HELPERS_PE_IMPORTS_H_
 #define TESTING_HELPERS_PE_IMPORTS_H_
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ bool ReadPeImports(const base::FilePath& exe, PeImports* imports);
 
 // Whether a DLL of that name is in the system folder.
 bool IsSystemDll(const std::string& name);
+
+// The names in lower case, as a set: Windows compares DLL and function
+// names without case.
+std::set<std::string> LowerCaseSet(const std::vector<std::string>& names);
 
 }  // namespace testing_util
 
