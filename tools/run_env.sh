@@ -112,6 +112,8 @@ stovrel_remove_ended_runs() {
 
 stovrel_run_start() {
   stovrel_remove_ended_runs
+  # A run of a fresh clone starts before its first build has made $build.
+  mkdir -p "$build"
   stovrel_run_dir=$(mktemp -d "$build/run.XXXXXX")
   echo "$stovrel_token" >"$stovrel_run_dir/owner"
 }
