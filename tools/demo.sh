@@ -56,11 +56,11 @@ run_launcher() {
 show_record() {
   local record=$1
   for _ in $(seq 100); do
-    grep -q '^cwd:' "$record" 2>/dev/null && break
+    grep -q '^cwd=' "$record" 2>/dev/null && break
     sleep 0.1
   done
   if [ -f "$record" ]; then
-    sed 's/^cmd:/  command line: /; s/^cwd:/  working dir:  /' "$record"
+    sed 's/^cmd=/  command line: /; s/^cwd=/  working dir:  /' "$record"
   else
     echo "  (the application did not run)"
   fi
