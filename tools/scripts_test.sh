@@ -13,7 +13,8 @@
 #     named outside ASCII;
 #   - too little free space beside the build: one line says what is needed,
 #     before any copying;
-#   - the format check fails when git cannot list the files.
+#   - the format check fails when git cannot list the files;
+#   - the demo runs to its end and shows both starts and both events.
 # Each script under test runs as a user would start it (a session of its own,
 # Ctrl-C not ignored), its every process marked with STOVREL_SCRIPTS_TEST in
 # the environment. Prints one line per check and "N passed, N failed".
@@ -241,6 +242,27 @@ check_too_little_free_space() {
   grep -q '^cp: ' <<<"$log" && fail "it copied anyway: $log"
   grep -q 'a run folder is left' <<<"$log" && fail "a run folder is left: $log"
   return 0
+}
+
+# The demo as a newcomer runs it, to its end: both starts of the application
+# with the command lines it was given, both events, and nothing left.
+check_demo_shows_both_runs() {
+  start_script demo.sh
+  wait_for_end
+  local log
+  log=$(<"$work/$mark.log")
+  [ "$code" = 0 ] || fail "exit code $code: $(tail -20 <<<"$log")"
+  grep -qE '^  command line: .*\\versions\\1\.2\.0\\stovrel_app\.exe --enable_log --start_page=home "demo argument"$' <<<"$log" ||
+    fail "the ordinary start's command line is not shown: $log"
+  grep -qE '^  command line: .*\\tray\\stovrel_app_tray\.exe --enable_log --start_type=autorun$' <<<"$log" ||
+    fail "the auto-run start's command line is not shown: $log"
+  [ "$(grep -c '^event server received POST /v1/json:' <<<"$log")" = 2 ] ||
+    fail "not two events shown: $log"
+  local folder
+  folder=$(sed -n 's/^Demo installation: \(.*\) (removed when the demo ends)$/\1/p' <<<"$log")
+  [ -n "$folder" ] && [ ! -e "$folder" ] ||
+    fail "the demo's folder '$folder' is left"
+  expect_nothing_left "$mark"
 }
 
 check_format_check_fails_without_git() {
