@@ -39,8 +39,8 @@ HMODULE LoadSystemLibrary(const wchar_t* name);
 bool LoadSystemLibraries(std::initializer_list<const wchar_t*> names);
 
 // Whether module is one that LoadSystemLibrary handed out: the delay-load
-// hooks take no other, so an operation that skipped its own load is caught
-// even when some other DLL brought the module in (shell32 brings user32).
+// hooks take no other, so a call that no load here preceded is caught even
+// when some other DLL brought the module in (shell32 brings user32).
 bool WasLoadedAsSystemLibrary(HMODULE module);
 
 // Makes the process act as on a system without SetDefaultDllDirectories and
