@@ -21,6 +21,19 @@
 #include "testing/helpers/test_util.h"
 
 namespace launcher {
+
+// Readable in a failed comparison; beside the type for gtest to find.
+void PrintTo(const LauncherConfig& config, std::ostream* os) {
+  using ::testing::PrintToString;
+  *os << "{app_name: " << PrintToString(config.app_name)
+      << ", mid_path: " << PrintToString(config.mid_path)
+      << ", cur_path: " << PrintToString(config.cur_path)
+      << ", need_update: " << PrintToString(config.need_update)
+      << ", new_path: " << PrintToString(config.new_path)
+      << ", installer_path: " << PrintToString(config.installer_path.value())
+      << "}";
+}
+
 namespace {
 
 using testing_util::BinDir;
@@ -32,19 +45,6 @@ using testing_util::SeenMessageBox;
 using testing_util::WriteStringToFile;
 
 constexpr char kMissing[] = "<no file>";
-
-LauncherConfig Config(const wchar_t* app_name, const wchar_t* mid_path,
-                      const wchar_t* cur_path, bool need_update,
-                      const wchar_t* new_path, const wchar_t* installer_path) {
-  LauncherConfig config;
-  config.app_name = app_name;
-  config.mid_path = mid_path;
-  config.cur_path = cur_path;
-  config.need_update = need_update;
-  config.new_path = new_path;
-  config.installer_path = base::FilePath(installer_path);
-  return config;
-}
 
 // Names are unique per test so that parallel tests never share a mutex.
 std::wstring UniqueAppName() {
@@ -159,9 +159,9 @@ TEST_F(LauncherTest, ReadConfigTable) {
        "Line: \\d+, column: \\d+, Trailing comma not allowed\\.", {}},
       {"comments", "// installer output\n{\"app_name\": \"a\", /* x */ "
                    "\"cur_path\": \"1\"}",
-       true, 0, "", Config(L"a", L"", L"1", false, L"", L"")},
+       true, 0, "", {.app_name = L"a", .cur_path = L"1"}},
       {"byte-order mark", "\xEF\xBB\xBF{\"app_name\": \"a\", \"cur_path\": \"1\"}",
-       true, 0, "", Config(L"a", L"", L"1", false, L"", L"")},
+       true, 0, "", {.app_name = L"a", .cur_path = L"1"}},
       {"array root", R"([{"app_name": "a", "cur_path": "1"}])", false, 1010,
        "Config info invalid!", {}},
       {"string root", R"("a")", false, 1010, "Config info invalid!", {}},
@@ -175,32 +175,35 @@ TEST_F(LauncherTest, ReadConfigTable) {
        R"({"app_name": "a", "cur_path": "1", "need_update": "true",
            "new_path": "2", "installer_path": "setup.exe"})",
        true, 0, "",
-       Config(L"a", L"", L"1", false, L"2", L"setup.exe")},
+       {.app_name = L"a", .cur_path = L"1", .new_path = L"2",
+        .installer_path = base::FilePath(L"setup.exe")}},
       {"no update, empty new_path, no installer",
        R"({"app_name": "a", "cur_path": "1", "need_update": false,
            "new_path": ""})",
-       true, 0, "", Config(L"a", L"", L"1", false, L"", L"")},
+       true, 0, "", {.app_name = L"a", .cur_path = L"1"}},
       {"update with empty installer_path",
        R"({"app_name": "a", "mid_path": "m", "cur_path": "1",
            "need_update": true, "new_path": "2", "installer_path": ""})",
        false, 1010, "Config info invalid!",
-       Config(L"a", L"m", L"1", true, L"", L"")},
+       {.app_name = L"a", .mid_path = L"m", .cur_path = L"1",
+        .need_update = true}},
       {"update without new_path",
        R"({"app_name": "a", "cur_path": "1", "need_update": true,
            "installer_path": "setup.exe"})",
        false, 1010, "Config info invalid!",
-       Config(L"a", L"", L"1", true, L"", L"")},
+       {.app_name = L"a", .cur_path = L"1", .need_update = true}},
       {"update complete",
        R"({"app_name": "a", "mid_path": "", "cur_path": "1",
            "need_update": true, "new_path": "2",
            "installer_path": "..\\setup.exe"})",
        true, 0, "",
-       Config(L"a", L"", L"1", true, L"2", L"..\\setup.exe")},
+       {.app_name = L"a", .cur_path = L"1", .need_update = true,
+        .new_path = L"2", .installer_path = base::FilePath(L"..\\setup.exe")}},
       {"unknown keys and UTF-8",
        "{\"app_name\": \"caf\xC3\xA9\", \"cur_path\": \"1\", \"extra\": [1, "
        "{\"x\": null}], \"mid_path\": \"versions\"}",
        true, 0, "",
-       Config(L"caf\u00e9", L"versions", L"1", false, L"", L"")},
+       {.app_name = L"caf\u00e9", .mid_path = L"versions", .cur_path = L"1"}},
   };
   // clang-format on
   int index = 0;
@@ -215,13 +218,7 @@ TEST_F(LauncherTest, ReadConfigTable) {
     EXPECT_EQ(steps.ReadConfig(&code, &message), c.ok);
     EXPECT_EQ(code, c.code);
     EXPECT_TRUE(std::regex_match(message, std::regex(c.message))) << message;
-    const LauncherConfig& got = launcher.config;
-    EXPECT_EQ(got.app_name, c.config.app_name);
-    EXPECT_EQ(got.mid_path, c.config.mid_path);
-    EXPECT_EQ(got.cur_path, c.config.cur_path);
-    EXPECT_EQ(got.need_update, c.config.need_update);
-    EXPECT_EQ(got.new_path, c.config.new_path);
-    EXPECT_EQ(got.installer_path.value(), c.config.installer_path.value());
+    EXPECT_EQ(launcher.config, c.config);
   }
 }
 
@@ -578,8 +575,11 @@ TEST_F(LauncherTest, RunUpdateRecordsEachStepInOrder) {
     MessageBoxWatcher watcher;
     Launcher launcher;
     LauncherTestApi steps(&launcher);
-    launcher.config =
-        Config(app.c_str(), L"", L"1", true, L"2", installer.value().c_str());
+    launcher.config = {.app_name = app,
+                       .cur_path = L"1",
+                       .need_update = true,
+                       .new_path = L"2",
+                       .installer_path = installer};
     steps.RunUpdate();
     const LaunchState& s = launcher.state;
     EXPECT_EQ(s.is_launch_success, c.launch_success);

@@ -227,17 +227,22 @@ base::FilePath VersionSwitchTest::NextRequestFile() const {
   return server_.RequestFile(static_cast<int>(events_before_) + 1);
 }
 
-nlohmann::json VersionSwitchTest::OnlyEventParams() const {
+std::string VersionSwitchTest::OnlyEventParamsText() const {
   const auto requests = server_.Requests();
   EXPECT_EQ(requests.size(), events_before_ + 1);
-  if (requests.size() <= events_before_) return nlohmann::json();
+  if (requests.size() <= events_before_) return std::string();
   const auto body =
       nlohmann::json::parse(requests[events_before_].body, nullptr, false);
   EXPECT_FALSE(body.is_discarded());
-  if (body.is_discarded()) return nlohmann::json();
+  if (body.is_discarded()) return std::string();
   EXPECT_EQ(body["events"][0]["event"], "shell_launcher_launch_complete");
-  return nlohmann::json::parse(body["events"][0]["params"].get<std::string>(),
-                               nullptr, false);
+  return body["events"][0]["params"].get<std::string>();
+}
+
+nlohmann::json VersionSwitchTest::OnlyEventParams() const {
+  const std::string text = OnlyEventParamsText();
+  if (text.empty()) return nlohmann::json();
+  return nlohmann::json::parse(text, nullptr, false);
 }
 
 std::string VersionSwitchTest::Log() const {

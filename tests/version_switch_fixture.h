@@ -90,7 +90,10 @@ class VersionSwitchTest : public ::testing::Test {
   std::vector<InstallerRun> WaitForInstallerRuns(size_t count) const;
 
   // The params of the one event that the current installation's launcher
-  // sent; fails the test when it sent none or more.
+  // sent, as the event carries them; fails the test when it sent none or
+  // more.
+  std::string OnlyEventParamsText() const;
+  // The same params parsed.
   nlohmann::json OnlyEventParams() const;
   // Where the server writes that event once it arrives.
   base::FilePath NextRequestFile() const;
