@@ -49,7 +49,8 @@ std::vector<LogLine> RunLauncher(const char* tag, int case_number) {
       dir.path().Append(L"1").Append(std::wstring(app.begin(), app.end()) +
                                      L".exe")));
   const auto result = testing_util::RunProcess(
-      L"\"" + launcher.value() + L"\" --enable_log", dir.path());
+      {.command_line = L"\"" + launcher.value() + L"\" --enable_log",
+       .working_dir = dir.path()});
   EXPECT_TRUE(result.started);
   EXPECT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_code, 0u);
