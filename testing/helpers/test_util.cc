@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/check.h"
 #include "base/path_service.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/win/registry.h"
@@ -299,6 +300,8 @@ DWORD CreateProcessWith(const ProcessOptions& options,
   if (standard_handles) startup.dwFlags |= STARTF_USESTDHANDLES;
   for (int i = 0; i < 3; ++i) {
     if (!given[i]) continue;
+    // Also this process's pseudo handle: a failed CreateFileW passed on.
+    CHECK(given[i] != INVALID_HANDLE_VALUE);
     HANDLE copy = nullptr;
     if (!::DuplicateHandle(::GetCurrentProcess(), given[i],
                            ::GetCurrentProcess(), &copy, 0, TRUE,

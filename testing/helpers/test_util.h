@@ -141,8 +141,10 @@ struct ProcessOptions {
   // Variables set for the child alone, or removed (no value); it inherits
   // the rest of this process's environment.
   std::map<std::wstring, std::optional<std::wstring>> environment = {};
-  // The child's standard handles. When one is set the child gets all three
-  // (null: none), inherits them and no other handle; else it inherits none.
+  // The child's standard handles (the caller's own, inheritable or not).
+  // When one is set the child gets all three (null: none) and inherits
+  // them, with any inheritable handle of this process (the test support
+  // makes none); else it inherits no handle.
   HANDLE stdin_handle = nullptr;
   HANDLE stdout_handle = nullptr;
   HANDLE stderr_handle = nullptr;
