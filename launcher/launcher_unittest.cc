@@ -17,7 +17,9 @@
 #include "crash_handler/crash_handler.h"
 #include "launcher/launcher_constants.h"
 #include "launcher/launcher_test_api.h"
+#include "testing/doubles/record_reader.h"
 #include "testing/helpers/message_box_watcher.h"
+#include "testing/helpers/test_installation.h"
 #include "testing/helpers/test_util.h"
 
 namespace launcher {
@@ -36,22 +38,20 @@ void PrintTo(const LauncherConfig& config, std::ostream* os) {
 
 namespace {
 
-using testing_util::BinDir;
-using testing_util::CopyFileTo;
+using testing_util::AppNameForTest;
 using testing_util::CreateDirectories;
 using testing_util::MessageBoxWatcher;
 using testing_util::ScopedTempDir;
 using testing_util::SeenMessageBox;
+using testing_util::TestInstallation;
 using testing_util::WriteStringToFile;
 
 constexpr char kMissing[] = "<no file>";
 
-// Names are unique per test so that parallel tests never share a mutex.
+// Names are unique per test so that parallel tests never share a mutex; and
+// per process, since a run keeps its mutex until the process ends.
 std::wstring UniqueAppName() {
-  return L"app_" +
-         base::UTF8ToWide(
-             ::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-         L"_" + std::to_wstring(::GetCurrentProcessId());
+  return AppNameForTest(L"app_", static_cast<int>(::GetCurrentProcessId()));
 }
 
 // Gives this process a launcher command line for the object's life and then
@@ -100,44 +100,33 @@ class LauncherTest : public ::testing::Test {
   void UseInstallDir(const base::FilePath& dir) {
     ASSERT_TRUE(CreateDirectories(dir));
     base::PathService::Override(base::DIR_EXE, dir);
-    install_ = dir;
+    install_ = TestInstallation(dir, UniqueAppName());
   }
   void SetUp() override { UseInstallDir(temp_.path()); }
 
   void WriteConfig(const std::string& json) {
     if (json != kMissing) {
-      ASSERT_TRUE(
-          WriteStringToFile(install_.Append(L"launcher_config.json"), json));
+      ASSERT_TRUE(install_.WriteConfigText(json));
     }
   }
 
   // Puts the test application at relative_path below the installation.
   base::FilePath InstallApp(const std::wstring& relative_path) {
-    const base::FilePath path = install_.Append(relative_path);
-    EXPECT_TRUE(CreateDirectories(path.DirName()));
-    EXPECT_TRUE(CopyFileTo(BinDir().Append(L"testapp.exe"), path));
+    const base::FilePath path = install_.dir().Append(relative_path);
+    EXPECT_TRUE(TestInstallation::AddTestApp(path));
     return path;
   }
 
-  // Where the test application records its runs.
-  static base::FilePath RecordOf(const base::FilePath& exe) {
-    return base::FilePath(exe.value() + L".record");
-  }
+  // The test application's record of its first run, waited for.
   static std::string WaitForRecord(const base::FilePath& exe) {
-    std::string record;
-    testing_util::WaitFor([&] {
-      return testing_util::ReadFileToString(RecordOf(exe), &record) &&
-             record.find("\ncwd=") != std::string::npos &&
-             record.back() == '\n';
-    });
-    return record;
+    return double_record::Record::WaitForLines(exe, 2).text();
   }
 
   // Every case starts as a launcher run with no switches and no arguments,
   // not with this test program's own (gtest's flags).
   ScopedProcessCommandLine command_line_{{L"stovrel_launcher.exe"}};
   ScopedTempDir temp_;
-  base::FilePath install_;
+  TestInstallation install_;
 };
 
 // Part of the key table and of the file errors; each case in a folder of
@@ -235,8 +224,8 @@ TEST_F(LauncherTest, ReadConfigAcceptsNullOutputs) {
 TEST_F(LauncherTest, ReadConfigReportsALockedFile) {
   WriteConfig(R"({"app_name": "a", "cur_path": "1"})");
   base::win::ScopedHandle file(
-      ::CreateFileW(install_.Append(L"launcher_config.json").value().c_str(),
-                    GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+      ::CreateFileW(install_.ConfigPath().value().c_str(), GENERIC_READ, 0,
+                    nullptr, OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(file.is_valid());
   Launcher launcher;
   LauncherTestApi steps(&launcher);
@@ -294,8 +283,10 @@ TEST_F(LauncherTest, VersionDirectories) {
     Launcher launcher;
     LauncherTestApi steps(&launcher);
     ASSERT_TRUE(steps.ReadConfig(nullptr, nullptr));
-    EXPECT_EQ(steps.GetCurrentVersionDir().value(), install_.value() + c.cur);
-    EXPECT_EQ(steps.GetNewVersionDir().value(), install_.value() + c.next);
+    EXPECT_EQ(steps.GetCurrentVersionDir().value(),
+              install_.dir().value() + c.cur);
+    EXPECT_EQ(steps.GetNewVersionDir().value(),
+              install_.dir().value() + c.next);
   }
 }
 
@@ -371,7 +362,7 @@ TEST_F(LauncherTest, FailedStarts) {
     SCOPED_TRACE(c.name);
     UseInstallDir(temp_.path().Append(std::to_wstring(index++)));
     WriteConfig(R"({"app_name": "a", "cur_path": "1"})");
-    const base::FilePath dir = install_.Append(L"1");
+    const base::FilePath dir = install_.dir().Append(L"1");
     ASSERT_TRUE(CreateDirectories(dir.Append(L"tray")));
     if (c.present) {
       ASSERT_TRUE(WriteStringToFile(
@@ -561,13 +552,11 @@ TEST_F(LauncherTest, RunUpdateRecordsEachStepInOrder) {
     UseInstallDir(temp_.path().Append(L"update_" + std::to_wstring(index++)));
     const std::wstring app = UniqueAppName() + std::to_wstring(index);
     const base::FilePath installer =
-        install_.Append(L"setup").Append(L"setup.exe");
+        install_.dir().Append(L"setup").Append(L"setup.exe");
     if (c.installer_is_folder) {
       ASSERT_TRUE(CreateDirectories(installer));
     } else {
-      ASSERT_TRUE(CreateDirectories(installer.DirName()));
-      ASSERT_TRUE(
-          CopyFileTo(BinDir().Append(L"installer_double.exe"), installer));
+      ASSERT_TRUE(TestInstallation::AddInstaller(installer));
     }
     if (c.new_installed) InstallApp(L"2\\" + app + L".exe");
     if (c.current_installed) InstallApp(L"1\\" + app + L".exe");
@@ -595,7 +584,7 @@ TEST_F(LauncherTest, RunUpdateRecordsEachStepInOrder) {
     }
     if (c.update_success) {
       EXPECT_EQ(crash_handler::GetCrashHandlerConfig().reporter_dir,
-                install_.Append(L"2").Append(L"tray").value() + L"\\");
+                install_.dir().Append(L"2").Append(L"tray").value() + L"\\");
     }
   }
 }

@@ -15,14 +15,13 @@
 #include "base/strings/utf_string_conversions.h"
 #include "testing/helpers/listed_adapters.h"
 #include "testing/helpers/tag_stamper.h"
+#include "testing/helpers/test_installation.h"
 #include "testing/helpers/test_util.h"
 #include "tests/crash_report.h"
 
 namespace {
 
 using crash_tests::ReportIn;
-using testing_util::BinDir;
-using testing_util::CopyFileTo;
 using testing_util::CreateDirectories;
 using testing_util::ReadFileToString;
 using testing_util::ScopedRegistryKey;
@@ -91,9 +90,7 @@ struct Installation {
     EXPECT_TRUE(CreateDirectories(dir));
   }
   void PlaceReporter(const base::FilePath& folder) {
-    ASSERT_TRUE(CreateDirectories(folder));
-    ASSERT_TRUE(CopyFileTo(BinDir().Append(L"zq_crash_reporter.exe"),
-                           folder.Append(L"zq_crash_reporter.exe")));
+    ASSERT_TRUE(testing_util::TestInstallation::AddCrashReporter(folder));
   }
   // Runs the launcher until it and the reporter it may start have ended:
   // by then a reporter that ran has left its record.

@@ -7,6 +7,7 @@
 
 #include "base/strings/utf_string_conversions.h"
 #include "testing/helpers/expected_event.h"
+#include "testing/doubles/record_reader.h"
 #include "tests/version_switch_fixture.h"
 
 namespace version_switch_test {
@@ -103,7 +104,7 @@ TEST_F(VersionSwitchTest,
     SCOPED_TRACE(length);
     NewInstall();
     // "\\?\<installation>\<parts>\setup.exe", length characters in all.
-    std::wstring folder = L"\\\\?\\" + install_.value();
+    std::wstring folder = L"\\\\?\\" + install_.dir().value();
     const std::wstring leaf = L"\\setup.exe";
     while (folder.size() + leaf.size() < length) {
       const size_t left = length - folder.size() - leaf.size() - 1;
@@ -294,21 +295,17 @@ TEST_F(VersionSwitchTest,
        RelativeInstallerPathResolvesAgainstTheWorkingFolder) {
   // The launcher runs in temp_, the installation is a folder in it.
   const std::wstring relative =
-      install_.BaseName().value() + L"\\installer dir\\setup.exe";
+      install_.dir().BaseName().value() + L"\\installer dir\\setup.exe";
   ASSERT_EQ(temp_.path().Append(relative), Installer());
-  ASSERT_TRUE(testing_util::WriteStringToFile(
-      install_.Append(L"launcher_config.json"),
-      "{\"app_name\": " + nlohmann::json(base::WideToUTF8(app_)).dump() +
-          ", \"cur_path\": \"1.2.0\", \"need_update\": true, "
-          "\"new_path\": \"1.3.0\", \"installer_path\": " +
-          nlohmann::json(base::WideToUTF8(relative)).dump() + "}"));
+  ASSERT_TRUE(install_.WriteConfig({.cur_path = L"1.2.0",
+                                    .need_update = true,
+                                    .new_path = L"1.3.0",
+                                    .installer_path = relative}));
   InstallApp(L"1.2.0", false);
   InstallApp(kNewVersion, false);
   InstallInstaller();
-  const base::FilePath other = install_.Append(relative);
-  ASSERT_TRUE(testing_util::CreateDirectories(other.DirName()));
-  ASSERT_TRUE(testing_util::CopyFileTo(
-      testing_util::BinDir().Append(L"installer_double.exe"), other));
+  const base::FilePath other = install_.dir().Append(relative);
+  ASSERT_TRUE(testing_util::TestInstallation::AddInstaller(other));
 
   EXPECT_TRUE(RunLauncher({L"--enable_log"}).empty());
 
@@ -322,8 +319,7 @@ TEST_F(VersionSwitchTest,
   for (const InstallerRun& r : runs)
     EXPECT_EQ(r.at("cwd"), base::WideToUTF8(temp_.path().value()));
   // Both installer runs of the flow are accounted for above.
-  EXPECT_EQ(::GetFileAttributesW(RecordOf(other).value().c_str()),
-            INVALID_FILE_ATTRIBUTES);
+  EXPECT_FALSE(double_record::Record::Read(other).exists());
   EXPECT_EQ(
       OnlyEventParamsText(),
       UntaggedParams("1.2.0", "[]", "[]", {0, 1, 1, 1, 1, 1}, "1.3.0", "[]"));
