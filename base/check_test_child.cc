@@ -2,6 +2,8 @@
 // so that a test can watch how the process ends:
 //   check             a CHECK of a false condition
 //   handle_self_reset a handle owner reset to the handle it owns
+//   com_self_reset    an interface owner reset to the pointer it holds, with
+//                     no reference of the caller's own
 //   kept              every reset that is no error, among them an
 //                     interface owner reset to another reference of what it
 //                     holds, then exit code 0
@@ -36,6 +38,10 @@ int main(int argc, char** argv) {
   } else if (std::strcmp(mode, "handle_self_reset") == 0) {
     base::win::ScopedHandle event(NewEvent());
     event.reset(event.get());
+  } else if (std::strcmp(mode, "com_self_reset") == 0) {
+    base::win::ScopedComPtr<IStream> stream = NewStream();
+    if (!stream) return 3;
+    stream.reset(stream.get());
   } else if (std::strcmp(mode, "kept") == 0) {
     CHECK(argc == 2);
     base::win::ScopedHandle event;

@@ -51,6 +51,9 @@ TEST(CheckTest, ABrokenInvariantStopsTheProcess) {
       {L"handle_self_reset", 0xC0000420,
        "[...]:ERROR:scoped_generic.h(N)] Check failed: "
        "!Traits::IsValid(value_) || value != value_\r\n"},
+      {L"com_self_reset", 0xC0000420,
+       "[...]:ERROR:scoped_com.h(N)] Check failed: "
+       "remaining != 0 || old != pointer\r\n"},
       {L"kept", 0, ""},
   };
   EXPECT_EQ(kCheckFailureExceptionCode, 0xC0000420u);

@@ -1,8 +1,10 @@
 # Delay-loading of system DLLs for a program: a DLL named here is loaded on
 # the first call of one of its functions instead of at the program's start.
 #
-#   stovrel_delay_load_system_dlls(<target> <program>)
-#     the DLLs that cmake/system_dlls.cmake names for <program>
+#   stovrel_delay_load_system_dlls(<target> <program> [EXCEPT <dll>...])
+#     the DLLs that cmake/system_dlls.cmake names for <program>, but those
+#     after EXCEPT (base names, each one of them), for a test program that
+#     calls part of <program>'s code
 #   stovrel_delay_load(<target> <set> <dll base name>...)
 #     the DLLs given, for a test program
 #
@@ -95,6 +97,16 @@ function(stovrel_delay_load target set)
 endfunction()
 
 function(stovrel_delay_load_system_dlls target program)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "EXCEPT")
   stovrel_system_dlls(dlls ${program})
-  stovrel_delay_load(${target} ${program} ${dlls})
+  # A set of DLLs of its own has a folder of its own.
+  set(set ${program})
+  foreach(dll IN LISTS arg_EXCEPT)
+    if(NOT dll IN_LIST dlls)
+      message(FATAL_ERROR "${dll} is no system DLL of ${program}")
+    endif()
+    list(REMOVE_ITEM dlls ${dll})
+    set(set ${target})
+  endforeach()
+  stovrel_delay_load(${target} ${set} ${dlls})
 endfunction()

@@ -14,6 +14,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Test programs run under Wine through a wrapper that selects the build's
-# private prefix.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tools/wine_run.sh)
+# Test programs run under Wine through the build's own wrapper,
+# <build>/wine_run.sh, which selects the build's private prefix: the root
+# CMakeLists.txt makes it from tools/wine_run.sh.in and sets it as
+# CMAKE_CROSSCOMPILING_EMULATOR, since only the build knows its prefix.

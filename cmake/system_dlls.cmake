@@ -1,18 +1,29 @@
 # The system DLLs that the programs load after their start, each with the
-# program that needs it and what for. Adding a DLL here is the whole of it:
+# program that needs it and what for. A row here makes the program
+# delay-load the DLL (stovrel_delay_load_system_dlls in its CMakeLists.txt),
+# so its import table keeps naming kernel32 and the C runtime only (and
+# dump_courier's velquin.dll), and tells the DLL tests to expect it
+# (tests/system_dlls.h, made from here by stovrel_write_system_dlls_header).
+# A new DLL also needs, elsewhere:
 #
-# - each program delay-loads exactly its DLLs (stovrel_delay_load_system_dlls
-#   in its CMakeLists.txt), so its import table keeps naming kernel32 and the
-#   C runtime only (and dump_courier's velquin.dll);
-# - the DLL tests compare each program's delay-load imports with its DLLs,
-#   and want a case for each DLL made unloadable (tests/system_dlls.h, made
-#   from here by stovrel_write_system_dlls_header);
-# - README.md holds the table below as stovrel_system_dlls_markdown writes
-#   it (cmake/check_readme_system_dlls.cmake, a test).
+# - the import library on the link line of the code that calls it
+#   (target_link_libraries(... <name>)), as for any DLL: the delay-import
+#   library stands in for that "-l<name>";
+# - base::win::LoadSystemLibrary(L"<name>.dll") in each operation before
+#   its first call into the DLL, failing that operation without it: a call
+#   into a DLL that LoadSystemLibrary has not loaded stops the process
+#   (base/win/delay_load_hooks.cc), whoever else loaded it;
+# - a case of the DLL made unloadable in the program's DLL test
+#   (kMissingDllCases in tests/launcher_dll_test.cc, or
+#   tests/dump_courier_dll_test.cc: EverySystemDllHasAnUnloadableCase fails
+#   until it is there);
+# - the row in README.md's table, as stovrel_system_dlls_markdown writes it
+#   (cmake/check_readme_system_dlls.cmake, a test, prints the table it
+#   wants).
 #
-# The code that calls into a DLL loads it first through
-# base::win::LoadSystemLibrary; a call without that load stops the process
-# (base/win/delay_load_hooks.cc).
+# A DLL that a system DLL loads by name for an operation (secur32 and
+# crypt32 for WinHTTP's TLS) has no row: the program never calls it, and the
+# operation loads it first with base::win::LoadSystemLibraries.
 #
 # One row per DLL and program: "<dll base name>|<program>|<what for>", with
 # no semicolon.

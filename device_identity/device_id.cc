@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/strings/string_number_conversions.h"
 #include "base/synchronization/lock.h"
 #include "device_identity/disk_identity.h"
 #include "device_identity/mac_address.h"
@@ -31,12 +32,9 @@ bool GetDeviceIdHex(char* out, int len) {
   uint8_t id[kDeviceIdSize];
   if (!GetDeviceIdBytes(id, kDeviceIdSize)) return false;
 
-  static const char kDigits[] = "0123456789abcdef";
+  const std::string hex = base::HexEncodeLower(id, kDeviceIdSize);
   memset(out, 0, len);
-  for (int i = 0; i < kDeviceIdSize; ++i) {
-    out[2 * i] = kDigits[id[i] >> 4];
-    out[2 * i + 1] = kDigits[id[i] & 0x0f];
-  }
+  memcpy(out, hex.data(), kDeviceIdHexLength);
   out[kDeviceIdHexLength] = '\0';
   return true;
 }

@@ -1,34 +1,24 @@
 #include "device_identity/device_id.h"
 
-#include <stdio.h>
 #include <string.h>
 
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/strings/string_number_conversions.h"
 #include "base/win/scoped_com.h"
-#include "base/win/system_library.h"
 #include "device_identity/md5_hasher.h"
 #include "gtest/gtest.h"
 #include "testing/helpers/com_test_util.h"
 #include "testing/helpers/fake_system_calls.h"
+#include "testing/helpers/listed_adapters.h"
 
 namespace device_identity {
 namespace {
 
 // MD5 of "001A2B3C4D5E".
 const char kMacOnlyDigest[] = "7598b725a578ee13656d280b6520f326";
-
-std::string ToHex(const uint8_t* bytes, size_t count) {
-  std::string hex;
-  for (size_t i = 0; i < count; ++i) {
-    char digits[3];
-    snprintf(digits, sizeof(digits), "%02x", bytes[i]);
-    hex += digits;
-  }
-  return hex;
-}
 
 // An empty cache and a machine with one gateway adapter 00-1A-2B-3C-4D-5E,
 // no physical drives and no NetBIOS. The WMI fallback stays real; the
@@ -86,7 +76,7 @@ TEST_F(DeviceIdTest, IdentityTextIsMacThenDriveStrings) {
     bool ok = false;
     InMta([&] { ok = ComputeDeviceIdBytes(id); });
     ASSERT_TRUE(ok);
-    EXPECT_EQ(c.digest, ToHex(id, sizeof(id)));
+    EXPECT_EQ(c.digest, base::HexEncodeLower(id, sizeof(id)));
   }
 }
 
@@ -124,14 +114,14 @@ TEST_F(DeviceIdTest, BytesNeedSixteenAndLeaveTheRestWhenCached) {
   bool ok = false;
   InMta([&] { ok = GetDeviceIdBytes(out, 20); });
   ASSERT_TRUE(ok);
-  EXPECT_EQ(kMacOnlyDigest, ToHex(out, 16));
+  EXPECT_EQ(kMacOnlyDigest, base::HexEncodeLower(out, 16));
   EXPECT_EQ(std::vector<uint8_t>(4, 0),
             std::vector<uint8_t>(out + 16, out + 20))
       << "a computing call clears the whole buffer first";
 
   memset(out, 0xCC, sizeof(out));
   ASSERT_TRUE(GetDeviceIdBytes(out, 20));
-  EXPECT_EQ(kMacOnlyDigest, ToHex(out, 16));
+  EXPECT_EQ(kMacOnlyDigest, base::HexEncodeLower(out, 16));
   EXPECT_EQ(std::vector<uint8_t>(4, 0xCC),
             std::vector<uint8_t>(out + 16, out + 20));
 }
@@ -211,28 +201,9 @@ TEST_F(DeviceIdTest, ThreadsRacingOnAnEmptyCacheAllGetTheSameId) {
 // without a "Name" property, so no drive strings.
 TEST(DeviceIdRealSystemTest, MacOfFirstGatewayAdapterUnderWine) {
   ResetDeviceIdCacheForTesting();
-  // Delay-loaded in this program as in the launcher: loaded before the first
-  // call.
-  ASSERT_TRUE(base::win::LoadSystemLibrary(L"iphlpapi.dll"));
-  ULONG size = 0;
-  ::GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_INCLUDE_GATEWAYS, nullptr, nullptr,
-                         &size);
-  std::vector<uint8_t> buffer(size);
-  auto* list = reinterpret_cast<PIP_ADAPTER_ADDRESSES>(buffer.data());
-  ASSERT_EQ(static_cast<ULONG>(ERROR_SUCCESS),
-            ::GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_INCLUDE_GATEWAYS,
-                                   nullptr, list, &size));
-  std::string mac;
-  for (auto* a = list; a; a = a->Next) {
-    if (!a->FirstGatewayAddress) continue;
-    for (ULONG i = 0; i < a->PhysicalAddressLength; ++i) {
-      char digits[3];
-      snprintf(digits, sizeof(digits), "%02X", a->PhysicalAddress[i]);
-      mac += digits;
-    }
-    break;
-  }
-  ASSERT_FALSE(mac.empty()) << "this Wine lists no adapter with a gateway";
+  std::string error;
+  const std::string mac = testing_util::FirstGatewayAdapterMacText(&error);
+  ASSERT_FALSE(mac.empty()) << error;
 
   Md5Hasher hasher;
   hasher.Init();
@@ -245,7 +216,8 @@ TEST(DeviceIdRealSystemTest, MacOfFirstGatewayAdapterUnderWine) {
   char second[33] = {};
   ASSERT_TRUE(GetDeviceIdHex(first, 32));
   ASSERT_TRUE(GetDeviceIdHex(second, 32));
-  EXPECT_EQ(ToHex(expected, 16), std::string(first)) << "MAC text " << mac;
+  EXPECT_EQ(base::HexEncodeLower(expected, 16), std::string(first))
+      << "MAC text " << mac;
   EXPECT_STREQ(first, second);
   ResetDeviceIdCacheForTesting();
 }

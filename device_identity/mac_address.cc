@@ -1,11 +1,11 @@
 #include "device_identity/mac_address.h"
 
 #include <stdint.h>
-#include <stdio.h>
 #include <string.h>
 
 #include <vector>
 
+#include "base/strings/string_number_conversions.h"
 #include "device_identity/system_calls.h"
 
 namespace device_identity {
@@ -20,16 +20,6 @@ const DWORD kOid8023PermanentAddress = 0x01010101;
 const size_t kMaxAddressBytes = 8;
 const size_t kNetbiosAddressBytes = 6;
 const DWORD kAdapterStatusSize = 600;
-
-std::string AddressToText(const uint8_t* bytes, size_t count) {
-  std::string text;
-  for (size_t i = 0; i < count; ++i) {
-    char digits[3];
-    snprintf(digits, sizeof(digits), "%.2X", bytes[i]);
-    text += digits;
-  }
-  return text;
-}
 
 // Locally-administered bit set and group bit clear in the first byte.
 bool IsLocallyAdministered(const std::string& text) {
@@ -65,7 +55,7 @@ std::string GetGatewayAdapterMacAddress() {
 
   size_t length = adapter->PhysicalAddressLength;
   if (length > kMaxAddressBytes) length = kMaxAddressBytes;
-  std::string text = AddressToText(adapter->PhysicalAddress, length);
+  std::string text = base::HexEncode(adapter->PhysicalAddress, length);
   if (IsLocallyAdministered(text)) {
     // A randomised or user-set address changes; the burned-in one does not.
     text = GetPermanentMacAddress(adapter->AdapterName ? adapter->AdapterName
@@ -90,7 +80,7 @@ std::string GetPermanentMacAddress(const std::string& adapter_name) {
                               sizeof(oid), address, sizeof(address), &returned,
                               nullptr)) {
     // Never trust the driver's count beyond the buffer it was given.
-    text = AddressToText(
+    text = base::HexEncode(
         address, returned < sizeof(address) ? returned : sizeof(address));
   }
   return text;
@@ -120,7 +110,7 @@ std::string GetNetbiosMacAddress() {
     query.ncb_length = sizeof(status);
     if (calls.netbios(&query) != NRC_GOODRET) continue;
     // adapter_address opens ADAPTER_STATUS.
-    return AddressToText(status, kNetbiosAddressBytes);
+    return base::HexEncode(status, kNetbiosAddressBytes);
   }
   return std::string();
 }

@@ -1,18 +1,17 @@
 #include "device_identity/mac_address.h"
 
-#include <stdio.h>
-
 #include <string>
 #include <vector>
 
-#include "base/win/system_library.h"
 #include "gtest/gtest.h"
 #include "testing/helpers/fake_system_calls.h"
+#include "testing/helpers/listed_adapters.h"
 
 namespace device_identity {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using testing_util::ListedAdapter;
 
 // A NetBIOS adapter that answers, so each case shows whether the adapter
 // route gave an address or handed over to NetBIOS.
@@ -93,19 +92,19 @@ TEST_F(MacAddressTest, OnlyLocallyAdministeredAddressesAreReplaced) {
   // clang-format off
   const struct {
     uint8_t first_byte;
-    bool replaced;
+    const char* text;
   } kCases[] = {
-      {0x02, true},  {0x06, true},  {0x0A, true},  {0x0E, true},
-      {0xF2, true},  {0x00, false}, {0x01, false}, {0x03, false},
-      {0x04, false}, {0x0B, false}, {0x0F, false}, {0x20, false},
+      {0x02, "00AABBCCDDEE"}, {0x06, "00AABBCCDDEE"}, {0x0A, "00AABBCCDDEE"},
+      {0x0E, "00AABBCCDDEE"}, {0xF2, "00AABBCCDDEE"},
+      {0x00, "001122334455"}, {0x01, "011122334455"}, {0x03, "031122334455"},
+      {0x04, "041122334455"}, {0x0B, "0B1122334455"}, {0x0F, "0F1122334455"},
+      {0x20, "201122334455"},
   };
   // clang-format on
   for (const auto& c : kCases) {
     fake_.adapters = {
         {"{b}", {c.first_byte, 0x11, 0x22, 0x33, 0x44, 0x55}, true}};
-    char own[16];
-    snprintf(own, sizeof(own), "%02X1122334455", c.first_byte);
-    EXPECT_EQ(c.replaced ? "00AABBCCDDEE" : own, GetGatewayAdapterMacAddress())
+    EXPECT_EQ(c.text, GetGatewayAdapterMacAddress())
         << "first byte " << int(c.first_byte);
   }
 }
@@ -185,54 +184,30 @@ TEST_F(MacAddressTest, NetbiosTakesTheLastLanaThatAnswers) {
 // NetBIOS.
 class MacAddressRealSystemTest : public ::testing::Test {
  protected:
-  struct Listed {
-    std::string name;
-    std::string text;
-    bool has_gateway;
-  };
-
   void SetUp() override {
-    // Delay-loaded in this program as in the launcher: loaded before the
-    // first call.
-    ASSERT_TRUE(base::win::LoadSystemLibrary(L"iphlpapi.dll"));
-    ULONG size = 0;
-    ::GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_INCLUDE_GATEWAYS, nullptr,
-                           nullptr, &size);
-    std::vector<uint8_t> buffer(size);
-    auto* list = reinterpret_cast<PIP_ADAPTER_ADDRESSES>(buffer.data());
-    ASSERT_EQ(static_cast<ULONG>(ERROR_SUCCESS),
-              ::GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_INCLUDE_GATEWAYS,
-                                     nullptr, list, &size));
-    for (auto* a = list; a; a = a->Next) {
-      std::string text;
-      for (ULONG i = 0; i < a->PhysicalAddressLength; ++i) {
-        char digits[3];
-        snprintf(digits, sizeof(digits), "%02X", a->PhysicalAddress[i]);
-        text += digits;
-      }
-      adapters_.push_back({a->AdapterName, text, a->FirstGatewayAddress != 0});
-    }
+    std::string error;
+    ASSERT_TRUE(testing_util::ListAdapters(&adapters_, &error)) << error;
   }
 
-  const Listed* FirstWithGateway() const {
-    for (const Listed& a : adapters_)
+  const ListedAdapter* FirstWithGateway() const {
+    for (const ListedAdapter& a : adapters_)
       if (a.has_gateway) return &a;
     return nullptr;
   }
 
-  std::vector<Listed> adapters_;
+  std::vector<ListedAdapter> adapters_;
 };
 
 TEST_F(MacAddressRealSystemTest, GatewayRouteTakesFirstGatewayAdapter) {
-  const Listed* adapter = FirstWithGateway();
+  const ListedAdapter* adapter = FirstWithGateway();
   ASSERT_NE(nullptr, adapter) << "this Wine lists no adapter with a gateway";
-  ASSERT_EQ(12u, adapter->text.size());
+  ASSERT_EQ(12u, adapter->mac_text.size());
   // Wine's NDIS device for the adapter reports its listed address as the
   // permanent one, so the replacement of a locally administered address
   // (Wine's 02:FC:... is one) gives the same text.
-  EXPECT_EQ(adapter->text, GetPermanentMacAddress(adapter->name));
-  EXPECT_EQ(adapter->text, GetGatewayAdapterMacAddress());
-  EXPECT_EQ(adapter->text, GetMacAddressText());
+  EXPECT_EQ(adapter->mac_text, GetPermanentMacAddress(adapter->name));
+  EXPECT_EQ(adapter->mac_text, GetGatewayAdapterMacAddress());
+  EXPECT_EQ(adapter->mac_text, GetMacAddressText());
 }
 
 TEST_F(MacAddressRealSystemTest, PermanentAddressOfUnknownAdapterIsEmpty) {
@@ -245,7 +220,8 @@ TEST_F(MacAddressRealSystemTest, NetbiosGivesOneOfTheListedAddresses) {
   const std::string text = GetNetbiosMacAddress();
   ASSERT_EQ(12u, text.size()) << "Wine's NetBIOS gave " << text;
   bool listed = false;
-  for (const Listed& a : adapters_) listed = listed || a.text == text;
+  for (const ListedAdapter& a : adapters_)
+    listed = listed || a.mac_text == text;
   EXPECT_TRUE(listed) << text;
 }
 

@@ -1,24 +1,13 @@
 #include "device_identity/md5_hasher.h"
 
-#include <stdio.h>
-
 #include <string>
 #include <vector>
 
+#include "base/strings/string_number_conversions.h"
 #include "gtest/gtest.h"
 
 namespace device_identity {
 namespace {
-
-std::string ToHex(const uint8_t digest[16]) {
-  std::string hex;
-  for (int i = 0; i < 16; ++i) {
-    char digits[3];
-    snprintf(digits, sizeof(digits), "%02x", digest[i]);
-    hex += digits;
-  }
-  return hex;
-}
 
 // Feeds data in pieces of the given sizes, cycling through them.
 std::string Digest(const std::vector<uint8_t>& data,
@@ -35,7 +24,7 @@ std::string Digest(const std::vector<uint8_t>& data,
   }
   uint8_t digest[16];
   hasher.Final(digest);
-  return ToHex(digest);
+  return base::HexEncodeLower(digest, sizeof(digest));
 }
 
 std::vector<uint8_t> Bytes(const std::string& text) {

@@ -11,6 +11,7 @@
 
 #include "base/files/file_util.h"
 #include "base/strings/utf_string_conversions.h"
+#include "testing/doubles/record_reader.h"
 #include "testing/helpers/tag_stamper.h"
 #include "testing/helpers/test_util.h"
 
@@ -144,12 +145,7 @@ class ErrorDialogTest : public ::testing::Test {
   }
 
   bool PageOpened() const {
-    return ::GetFileAttributesW(PageRecord().value().c_str()) !=
-           INVALID_FILE_ATTRIBUTES;
-  }
-
-  base::FilePath PageRecord() const {
-    return base::FilePath(page_.value() + L".record");
+    return double_record::Record::Read(page_).exists();
   }
 
   // The host's record of the shell calls, one line each; empty when none was
@@ -249,8 +245,7 @@ TEST_F(ErrorDialogTest, OkOpensDownloadPageThroughShell) {
   // The page is a child of the host, so it has ended, record written, once
   // Press returns; the dismissing cases rely on that.
   ASSERT_TRUE(PageOpened()) << "the download page was not opened";
-  std::string record;
-  ASSERT_TRUE(ReadFileToString(PageRecord(), &record));
+  const std::string record = double_record::Record::Read(page_).text();
   EXPECT_EQ(record.rfind("cmd=", 0), 0u) << record;
   EXPECT_NE(record.find("download_page.exe"), std::string::npos) << record;
   // The page as stored in the tag, once.

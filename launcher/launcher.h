@@ -11,14 +11,18 @@
 
 namespace launcher {
 
-// What "launcher_config.json" beside the launcher says.
+// What "launcher_config.json" beside the launcher says. Every member has an
+// initialiser, so a designated initialiser may name only some of them.
 struct LauncherConfig {
-  std::wstring app_name;
-  std::wstring mid_path;
-  std::wstring cur_path;
+  std::wstring app_name = {};
+  std::wstring mid_path = {};
+  std::wstring cur_path = {};
   bool need_update = false;
-  std::wstring new_path;
-  base::FilePath installer_path;
+  std::wstring new_path = {};
+  base::FilePath installer_path = {};
+
+  // Whole values compare, so a new key takes part without more code.
+  bool operator==(const LauncherConfig&) const = default;
 };
 
 // The launcher's one working object: built on wWinMain's stack, run once.

@@ -17,41 +17,41 @@
 #include "crash_handler/crash_handler.h"
 #include "launcher/launcher_constants.h"
 #include "launcher/launcher_test_api.h"
+#include "testing/doubles/record_reader.h"
 #include "testing/helpers/message_box_watcher.h"
+#include "testing/helpers/test_installation.h"
 #include "testing/helpers/test_util.h"
 
 namespace launcher {
+
+// Readable in a failed comparison; beside the type for gtest to find.
+void PrintTo(const LauncherConfig& config, std::ostream* os) {
+  using ::testing::PrintToString;
+  *os << "{app_name: " << PrintToString(config.app_name)
+      << ", mid_path: " << PrintToString(config.mid_path)
+      << ", cur_path: " << PrintToString(config.cur_path)
+      << ", need_update: " << PrintToString(config.need_update)
+      << ", new_path: " << PrintToString(config.new_path)
+      << ", installer_path: " << PrintToString(config.installer_path.value())
+      << "}";
+}
+
 namespace {
 
-using testing_util::BinDir;
-using testing_util::CopyFileTo;
+using testing_util::AppNameForTest;
 using testing_util::CreateDirectories;
 using testing_util::MessageBoxWatcher;
 using testing_util::ScopedTempDir;
 using testing_util::SeenMessageBox;
+using testing_util::TestInstallation;
 using testing_util::WriteStringToFile;
 
 constexpr char kMissing[] = "<no file>";
 
-LauncherConfig Config(const wchar_t* app_name, const wchar_t* mid_path,
-                      const wchar_t* cur_path, bool need_update,
-                      const wchar_t* new_path, const wchar_t* installer_path) {
-  LauncherConfig config;
-  config.app_name = app_name;
-  config.mid_path = mid_path;
-  config.cur_path = cur_path;
-  config.need_update = need_update;
-  config.new_path = new_path;
-  config.installer_path = base::FilePath(installer_path);
-  return config;
-}
-
-// Names are unique per test so that parallel tests never share a mutex.
+// Names are unique per test so that parallel tests never share a mutex; and
+// per process, since a run keeps its mutex until the process ends.
 std::wstring UniqueAppName() {
-  return L"app_" +
-         base::UTF8ToWide(
-             ::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-         L"_" + std::to_wstring(::GetCurrentProcessId());
+  return AppNameForTest(L"app_", static_cast<int>(::GetCurrentProcessId()));
 }
 
 // Gives this process a launcher command line for the object's life and then
@@ -100,44 +100,33 @@ class LauncherTest : public ::testing::Test {
   void UseInstallDir(const base::FilePath& dir) {
     ASSERT_TRUE(CreateDirectories(dir));
     base::PathService::Override(base::DIR_EXE, dir);
-    install_ = dir;
+    install_ = TestInstallation(dir, UniqueAppName());
   }
   void SetUp() override { UseInstallDir(temp_.path()); }
 
   void WriteConfig(const std::string& json) {
     if (json != kMissing) {
-      ASSERT_TRUE(
-          WriteStringToFile(install_.Append(L"launcher_config.json"), json));
+      ASSERT_TRUE(install_.WriteConfigText(json));
     }
   }
 
   // Puts the test application at relative_path below the installation.
   base::FilePath InstallApp(const std::wstring& relative_path) {
-    const base::FilePath path = install_.Append(relative_path);
-    EXPECT_TRUE(CreateDirectories(path.DirName()));
-    EXPECT_TRUE(CopyFileTo(BinDir().Append(L"testapp.exe"), path));
+    const base::FilePath path = install_.dir().Append(relative_path);
+    EXPECT_TRUE(TestInstallation::AddTestApp(path));
     return path;
   }
 
-  // Where the test application records its runs.
-  static base::FilePath RecordOf(const base::FilePath& exe) {
-    return base::FilePath(exe.value() + L".record");
-  }
+  // The test application's record of its first run, waited for.
   static std::string WaitForRecord(const base::FilePath& exe) {
-    std::string record;
-    testing_util::WaitFor([&] {
-      return testing_util::ReadFileToString(RecordOf(exe), &record) &&
-             record.find("\ncwd=") != std::string::npos &&
-             record.back() == '\n';
-    });
-    return record;
+    return double_record::Record::WaitForLines(exe, 2).text();
   }
 
   // Every case starts as a launcher run with no switches and no arguments,
   // not with this test program's own (gtest's flags).
   ScopedProcessCommandLine command_line_{{L"stovrel_launcher.exe"}};
   ScopedTempDir temp_;
-  base::FilePath install_;
+  TestInstallation install_;
 };
 
 // Part of the key table and of the file errors; each case in a folder of
@@ -159,9 +148,9 @@ TEST_F(LauncherTest, ReadConfigTable) {
        "Line: \\d+, column: \\d+, Trailing comma not allowed\\.", {}},
       {"comments", "// installer output\n{\"app_name\": \"a\", /* x */ "
                    "\"cur_path\": \"1\"}",
-       true, 0, "", Config(L"a", L"", L"1", false, L"", L"")},
+       true, 0, "", {.app_name = L"a", .cur_path = L"1"}},
       {"byte-order mark", "\xEF\xBB\xBF{\"app_name\": \"a\", \"cur_path\": \"1\"}",
-       true, 0, "", Config(L"a", L"", L"1", false, L"", L"")},
+       true, 0, "", {.app_name = L"a", .cur_path = L"1"}},
       {"array root", R"([{"app_name": "a", "cur_path": "1"}])", false, 1010,
        "Config info invalid!", {}},
       {"string root", R"("a")", false, 1010, "Config info invalid!", {}},
@@ -175,32 +164,35 @@ TEST_F(LauncherTest, ReadConfigTable) {
        R"({"app_name": "a", "cur_path": "1", "need_update": "true",
            "new_path": "2", "installer_path": "setup.exe"})",
        true, 0, "",
-       Config(L"a", L"", L"1", false, L"2", L"setup.exe")},
+       {.app_name = L"a", .cur_path = L"1", .new_path = L"2",
+        .installer_path = base::FilePath(L"setup.exe")}},
       {"no update, empty new_path, no installer",
        R"({"app_name": "a", "cur_path": "1", "need_update": false,
            "new_path": ""})",
-       true, 0, "", Config(L"a", L"", L"1", false, L"", L"")},
+       true, 0, "", {.app_name = L"a", .cur_path = L"1"}},
       {"update with empty installer_path",
        R"({"app_name": "a", "mid_path": "m", "cur_path": "1",
            "need_update": true, "new_path": "2", "installer_path": ""})",
        false, 1010, "Config info invalid!",
-       Config(L"a", L"m", L"1", true, L"", L"")},
+       {.app_name = L"a", .mid_path = L"m", .cur_path = L"1",
+        .need_update = true}},
       {"update without new_path",
        R"({"app_name": "a", "cur_path": "1", "need_update": true,
            "installer_path": "setup.exe"})",
        false, 1010, "Config info invalid!",
-       Config(L"a", L"", L"1", true, L"", L"")},
+       {.app_name = L"a", .cur_path = L"1", .need_update = true}},
       {"update complete",
        R"({"app_name": "a", "mid_path": "", "cur_path": "1",
            "need_update": true, "new_path": "2",
            "installer_path": "..\\setup.exe"})",
        true, 0, "",
-       Config(L"a", L"", L"1", true, L"2", L"..\\setup.exe")},
+       {.app_name = L"a", .cur_path = L"1", .need_update = true,
+        .new_path = L"2", .installer_path = base::FilePath(L"..\\setup.exe")}},
       {"unknown keys and UTF-8",
        "{\"app_name\": \"caf\xC3\xA9\", \"cur_path\": \"1\", \"extra\": [1, "
        "{\"x\": null}], \"mid_path\": \"versions\"}",
        true, 0, "",
-       Config(L"caf\u00e9", L"versions", L"1", false, L"", L"")},
+       {.app_name = L"caf\u00e9", .mid_path = L"versions", .cur_path = L"1"}},
   };
   // clang-format on
   int index = 0;
@@ -215,13 +207,7 @@ TEST_F(LauncherTest, ReadConfigTable) {
     EXPECT_EQ(steps.ReadConfig(&code, &message), c.ok);
     EXPECT_EQ(code, c.code);
     EXPECT_TRUE(std::regex_match(message, std::regex(c.message))) << message;
-    const LauncherConfig& got = launcher.config;
-    EXPECT_EQ(got.app_name, c.config.app_name);
-    EXPECT_EQ(got.mid_path, c.config.mid_path);
-    EXPECT_EQ(got.cur_path, c.config.cur_path);
-    EXPECT_EQ(got.need_update, c.config.need_update);
-    EXPECT_EQ(got.new_path, c.config.new_path);
-    EXPECT_EQ(got.installer_path.value(), c.config.installer_path.value());
+    EXPECT_EQ(launcher.config, c.config);
   }
 }
 
@@ -238,8 +224,8 @@ TEST_F(LauncherTest, ReadConfigAcceptsNullOutputs) {
 TEST_F(LauncherTest, ReadConfigReportsALockedFile) {
   WriteConfig(R"({"app_name": "a", "cur_path": "1"})");
   base::win::ScopedHandle file(
-      ::CreateFileW(install_.Append(L"launcher_config.json").value().c_str(),
-                    GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+      ::CreateFileW(install_.ConfigPath().value().c_str(), GENERIC_READ, 0,
+                    nullptr, OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(file.is_valid());
   Launcher launcher;
   LauncherTestApi steps(&launcher);
@@ -297,8 +283,10 @@ TEST_F(LauncherTest, VersionDirectories) {
     Launcher launcher;
     LauncherTestApi steps(&launcher);
     ASSERT_TRUE(steps.ReadConfig(nullptr, nullptr));
-    EXPECT_EQ(steps.GetCurrentVersionDir().value(), install_.value() + c.cur);
-    EXPECT_EQ(steps.GetNewVersionDir().value(), install_.value() + c.next);
+    EXPECT_EQ(steps.GetCurrentVersionDir().value(),
+              install_.dir().value() + c.cur);
+    EXPECT_EQ(steps.GetNewVersionDir().value(),
+              install_.dir().value() + c.next);
   }
 }
 
@@ -374,7 +362,7 @@ TEST_F(LauncherTest, FailedStarts) {
     SCOPED_TRACE(c.name);
     UseInstallDir(temp_.path().Append(std::to_wstring(index++)));
     WriteConfig(R"({"app_name": "a", "cur_path": "1"})");
-    const base::FilePath dir = install_.Append(L"1");
+    const base::FilePath dir = install_.dir().Append(L"1");
     ASSERT_TRUE(CreateDirectories(dir.Append(L"tray")));
     if (c.present) {
       ASSERT_TRUE(WriteStringToFile(
@@ -564,13 +552,11 @@ TEST_F(LauncherTest, RunUpdateRecordsEachStepInOrder) {
     UseInstallDir(temp_.path().Append(L"update_" + std::to_wstring(index++)));
     const std::wstring app = UniqueAppName() + std::to_wstring(index);
     const base::FilePath installer =
-        install_.Append(L"setup").Append(L"setup.exe");
+        install_.dir().Append(L"setup").Append(L"setup.exe");
     if (c.installer_is_folder) {
       ASSERT_TRUE(CreateDirectories(installer));
     } else {
-      ASSERT_TRUE(CreateDirectories(installer.DirName()));
-      ASSERT_TRUE(
-          CopyFileTo(BinDir().Append(L"installer_double.exe"), installer));
+      ASSERT_TRUE(TestInstallation::AddInstaller(installer));
     }
     if (c.new_installed) InstallApp(L"2\\" + app + L".exe");
     if (c.current_installed) InstallApp(L"1\\" + app + L".exe");
@@ -578,8 +564,11 @@ TEST_F(LauncherTest, RunUpdateRecordsEachStepInOrder) {
     MessageBoxWatcher watcher;
     Launcher launcher;
     LauncherTestApi steps(&launcher);
-    launcher.config =
-        Config(app.c_str(), L"", L"1", true, L"2", installer.value().c_str());
+    launcher.config = {.app_name = app,
+                       .cur_path = L"1",
+                       .need_update = true,
+                       .new_path = L"2",
+                       .installer_path = installer};
     steps.RunUpdate();
     const LaunchState& s = launcher.state;
     EXPECT_EQ(s.is_launch_success, c.launch_success);
@@ -595,7 +584,7 @@ TEST_F(LauncherTest, RunUpdateRecordsEachStepInOrder) {
     }
     if (c.update_success) {
       EXPECT_EQ(crash_handler::GetCrashHandlerConfig().reporter_dir,
-                install_.Append(L"2").Append(L"tray").value() + L"\\");
+                install_.dir().Append(L"2").Append(L"tray").value() + L"\\");
     }
   }
 }

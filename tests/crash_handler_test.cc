@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/strings/utf_string_conversions.h"
+#include "testing/helpers/test_installation.h"
 #include "testing/helpers/test_util.h"
 #include "tests/crash_report.h"
 
@@ -77,9 +78,7 @@ class CrashFolder {
   base::FilePath Notes() const { return root().Append(L"notes.txt"); }
 
   void PlaceReporter(const base::FilePath& dir) {
-    ASSERT_TRUE(CreateDirectories(dir));
-    ASSERT_TRUE(CopyFileTo(BinDir().Append(L"zq_crash_reporter.exe"),
-                           dir.Append(L"zq_crash_reporter.exe")));
+    ASSERT_TRUE(testing_util::TestInstallation::AddCrashReporter(dir));
   }
 
   // The child's command line, with its notes going to Notes(); each step is
@@ -397,9 +396,7 @@ TEST(CrashReporterLocationTest,
   ASSERT_TRUE(CreateDirectories(child.DirName()));
   ASSERT_TRUE(CopyFileTo(BinDir().Append(kChild), child));
   const base::FilePath current = temp.path().Append(L"current");
-  ASSERT_TRUE(CreateDirectories(current));
-  ASSERT_TRUE(CopyFileTo(BinDir().Append(L"zq_crash_reporter.exe"),
-                         current.Append(L"zq_crash_reporter.exe")));
+  ASSERT_TRUE(testing_util::TestInstallation::AddCrashReporter(current));
 
   const base::FilePath notes = temp.path().Append(L"notes.txt");
   const std::wstring command = L"\"" + kChild + L"\" access_violation " +

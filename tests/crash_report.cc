@@ -1,26 +1,13 @@
 #include "tests/crash_report.h"
 
-#include <sstream>
-
 #include "base/strings/utf_string_conversions.h"
-#include "testing/helpers/test_util.h"
+#include "testing/doubles/record_reader.h"
 
 namespace crash_tests {
 
 std::map<std::string, std::string> ReportIn(const base::FilePath& dir) {
-  std::map<std::string, std::string> values;
-  std::string text;
-  if (!testing_util::ReadFileToString(
-          dir.Append(L"zq_crash_reporter.exe.record"), &text)) {
-    return values;
-  }
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    const size_t equals = line.find('=');
-    if (equals != std::string::npos)
-      values[line.substr(0, equals)] = line.substr(equals + 1);
-  }
-  return values;
+  return double_record::Record::Read(dir.Append(L"zq_crash_reporter.exe"))
+      .Values();
 }
 
 std::string JsonEscaped(const std::wstring& text) {

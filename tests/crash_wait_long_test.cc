@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "testing/helpers/tag_stamper.h"
+#include "testing/helpers/test_installation.h"
 #include "testing/helpers/test_util.h"
 #include "tests/crash_report.h"
 
 namespace {
-
-using testing_util::BinDir;
 
 TEST(CrashHandOffLongTest, ReporterThatNeverSignalsCostsTheFullWait) {
   if (testing_util::GetEnv(L"STOVREL_LONG_TESTS") != L"1")
@@ -24,10 +23,7 @@ TEST(CrashHandOffLongTest, ReporterThatNeverSignalsCostsTheFullWait) {
           "reg_uninst_subkey": "Software\\StovrelNoSuchApplication"})",
       {}, &launcher));
   const base::FilePath tray = temp.path().Append(L"tray");
-  ASSERT_TRUE(testing_util::CreateDirectories(tray));
-  ASSERT_TRUE(
-      testing_util::CopyFileTo(BinDir().Append(L"zq_crash_reporter.exe"),
-                               tray.Append(L"zq_crash_reporter.exe")));
+  ASSERT_TRUE(testing_util::TestInstallation::AddCrashReporter(tray));
   // It records the crash and exits at once, without signalling.
   ASSERT_TRUE(testing_util::WriteStringToFile(
       tray.Append(L"zq_crash_reporter.exe.behaviour"), "no_signal=1"));

@@ -73,11 +73,14 @@ void PrintTo(const SearchCase& c, std::ostream* os) {
 class DllSearchTest : public ::testing::TestWithParam<SearchCase> {};
 
 // The child copied under a name of its own (Wine's DLL overrides go by it),
-// with a marker DLL planted as version.dll beside it and in its current
-// folder, and Wine told to prefer those to its own, and one planted under a
-// name of no system DLL in the current folder only. The program's folder
-// stays on the path of a system without SetDefaultDllDirectories, so
-// nothing of its own name is planted there.
+// with marker DLLs planted beside it and in its current folder, and Wine
+// told to prefer those to its own: as version.dll, and as ucrtbase.dll,
+// which Wine's version.dll imports and nothing has loaded before it. One
+// more is planted under a name of no system DLL in the current folder only.
+// The program's folder stays on the path of a system without
+// SetDefaultDllDirectories, so nothing of its own name is planted there;
+// that version.dll's own import does not come from there shows the load by
+// full path that searches the DLL's folder first.
 TEST_P(DllSearchTest, SystemDllsComeFromTheSystemFolderOnly) {
   const SearchCase& c = GetParam();
   ScopedTempDir temp;
@@ -87,10 +90,10 @@ TEST_P(DllSearchTest, SystemDllsComeFromTheSystemFolderOnly) {
   ASSERT_TRUE(CreateDirectories(cwd));
   const std::wstring program = std::wstring(L"dll_search_") + c.mode + L".exe";
   ASSERT_TRUE(CopyFileTo(BinDir().Append(kChild), dir.Append(program)));
-  const std::set<std::string> system_dll = {"version.dll"};
+  const std::set<std::string> system_dlls = {"version.dll", "ucrtbase.dll"};
   const std::set<std::string> probe = {"dll_search_probe.dll"};
-  const auto orders = testing_util::PlantMarkerDlls(system_dll, {dir, cwd});
-  ASSERT_EQ(orders.size(), 1u);
+  const auto orders = testing_util::PlantMarkerDlls(system_dlls, {dir, cwd});
+  ASSERT_EQ(orders.size(), 2u);
   ASSERT_EQ(testing_util::PlantMarkerDlls(probe, {cwd}).size(), 1u);
 
   RunOutcome outcome;
@@ -108,7 +111,7 @@ TEST_P(DllSearchTest, SystemDllsComeFromTheSystemFolderOnly) {
   EXPECT_EQ(base::ToLowerASCII(outcome.error_text),
             base::ToLowerASCII("by name: " + by_name + "\r\nsystem: " +
                                SystemFolder() + "\\version.dll\r\n"));
-  EXPECT_EQ(testing_util::LoadedMarkers(system_dll, {dir, cwd}),
+  EXPECT_EQ(testing_util::LoadedMarkers(system_dlls, {dir, cwd}),
             std::vector<std::string>());
   EXPECT_EQ(testing_util::LoadedMarkers(probe, {cwd}).size(),
             c.current_folder_searched ? 1u : 0u);
@@ -117,9 +120,10 @@ TEST_P(DllSearchTest, SystemDllsComeFromTheSystemFolderOnly) {
 INSTANTIATE_TEST_SUITE_P(
     Systems, DllSearchTest,
     ::testing::Values(SearchCase{L"search", false},
-                      // SetDefaultDllDirectories taken for absent: the DLL
-                      // directory takes the current folder's place, and system
-                      // DLLs are loaded by their full path.
+                      // SetDefaultDllDirectories and the search flags taken
+                      // for absent: the DLL directory takes the current
+                      // folder's place, and system DLLs are loaded by their
+                      // full path.
                       SearchCase{L"search_fallback", false},
                       // The probe is there to be found.
                       SearchCase{L"unrestricted", true}),
@@ -127,8 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Every operation loads its DLLs before its first call into them; a call
 // that skipped the load stops the process with the DLL's name, rather than
-// the DLL being loaded by name from wherever the search finds it. Every
-// end-to-end run of the programs goes through the same hook.
+// the DLL being loaded by name from wherever the search finds it, or taken
+// because another DLL brought it in. Every end-to-end run of the programs
+// goes through the same hook.
 TEST(DelayLoadTest, ACallIntoADllNotLoadedFirstStopsTheProcess) {
   ScopedTempDir temp;
   const base::FilePath child = BinDir().Append(kChild);
@@ -139,19 +144,31 @@ TEST(DelayLoadTest, ACallIntoADllNotLoadedFirstStopsTheProcess) {
   EXPECT_EQ(loaded.exit_code, 0u) << std::hex << loaded.exit_code;
   EXPECT_EQ(loaded.error_text, "");
 
-  const RunOutcome unloaded =
-      RunChild(child, L"call_unloaded", base::FilePath(), error_file);
-  EXPECT_EQ(unloaded.exit_code, 0xC0000420u) << std::hex << unloaded.exit_code;
-  const std::string& text = unloaded.error_text;
-  EXPECT_NE(text.find(":ERROR:delay_load_hooks.cc("), std::string::npos)
-      << text;
-  EXPECT_NE(text.find(")] A call into version.dll before "
-                      "base::win::LoadSystemLibrary loaded it\r\n"),
-            std::string::npos)
-      << text;
-  EXPECT_TRUE(
-      text.ends_with(")] Check failed: loaded_before_its_first_call\r\n"))
-      << text;
+  struct Case {
+    const wchar_t* mode;
+    const char* dll;
+  };
+  const Case cases[] = {
+      {L"call_unloaded", "version.dll"},
+      // user32.dll is in the process, as shell32.dll's import.
+      {L"call_imported", "user32.dll"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(base::WideToUTF8(c.mode));
+    const RunOutcome outcome =
+        RunChild(child, c.mode, base::FilePath(), error_file);
+    EXPECT_EQ(outcome.exit_code, 0xC0000420u) << std::hex << outcome.exit_code;
+    const std::string& text = outcome.error_text;
+    EXPECT_NE(text.find(":ERROR:delay_load_hooks.cc("), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(std::string(")] A call into ") + c.dll +
+                        " before base::win::LoadSystemLibrary loaded it\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_TRUE(
+        text.ends_with(")] Check failed: loaded_before_its_first_call\r\n"))
+        << text;
+  }
 }
 
 }  // namespace

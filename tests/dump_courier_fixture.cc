@@ -5,6 +5,7 @@
 
 #include "base/strings/utf_string_conversions.h"
 #include "base/win/scoped_handle.h"
+#include "testing/doubles/record_reader.h"
 
 namespace dump_courier_test {
 
@@ -98,15 +99,7 @@ std::vector<std::wstring> DumpCourierTest::TempFiles() const {
 }
 
 std::vector<std::string> DumpCourierTest::RecordLines() const {
-  std::string text;
-  testing_util::ReadFileToString(record_, &text);
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find('\n', start)) != std::string::npos;
-       start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
+  return double_record::Record::ReadFile(record_).lines();
 }
 
 std::string DumpCourierTest::ReadTemp(const std::wstring& name) const {

@@ -13,20 +13,21 @@
 #include "base/strings/utf_string_conversions.h"
 #include "base/win/scoped_handle.h"
 #include "testing/doubles/event_server.h"
+#include "testing/doubles/record_reader.h"
 #include "testing/helpers/expected_event.h"
 #include "testing/helpers/message_box_watcher.h"
-#include "testing/helpers/tag_stamper.h"
+#include "testing/helpers/test_installation.h"
 #include "testing/helpers/test_util.h"
 
 namespace {
 
-using testing_util::BinDir;
-using testing_util::CopyFileTo;
+using testing_util::AppNameForTest;
 using testing_util::CreateDirectories;
 using testing_util::EventServer;
+using testing_util::LauncherBuild;
 using testing_util::ScopedTempDir;
+using testing_util::TestInstallation;
 using testing_util::UntaggedParams;
-using testing_util::WriteStringToFile;
 
 constexpr wchar_t kMutexPrefix[] = L"{b45ca6b9-280d-4ef4-afb8-e6355e8a13f3}-";
 
@@ -42,33 +43,18 @@ class LaunchEventTest : public ::testing::Test {
   // A fresh installation with the loopback launcher, stamped with tag
   // unless it is null, under an application name of its own.
   void NewInstall(const char* tag) {
-    install_ = temp_.path().Append(std::to_wstring(++installs_));
-    ASSERT_TRUE(CreateDirectories(install_));
-    const base::FilePath built =
-        BinDir().Append(L"stovrel_launcher_loopback.exe");
-    ASSERT_TRUE(testing_util::CopyWithTag(built, Launcher(), tag));
-    app_ =
-        L"event_app_" +
-        base::UTF8ToWide(
-            ::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-        L"_" + std::to_wstring(installs_);
+    ++installs_;
+    install_ = TestInstallation(temp_.path().Append(std::to_wstring(installs_)),
+                                AppNameForTest(L"event_app_", installs_));
+    ASSERT_TRUE(install_.AddLauncher(LauncherBuild::kLoopback, tag));
   }
 
-  base::FilePath Launcher() const {
-    return install_.Append(L"stovrel_launcher.exe");
-  }
+  base::FilePath Launcher() const { return install_.launcher(); }
   void WriteConfig() {
-    ASSERT_TRUE(WriteStringToFile(install_.Append(L"launcher_config.json"),
-                                  "{\"app_name\": \"" + base::WideToUTF8(app_) +
-                                      "\", \"cur_path\": \"1.2.0\"}"));
+    ASSERT_TRUE(install_.WriteConfig({.cur_path = L"1.2.0"}));
   }
   void InstallApp(bool tray) {
-    const base::FilePath dir = tray ? install_.Append(L"1.2.0").Append(L"tray")
-                                    : install_.Append(L"1.2.0");
-    const base::FilePath exe =
-        dir.Append(app_ + (tray ? L"_tray.exe" : L".exe"));
-    ASSERT_TRUE(CreateDirectories(dir));
-    ASSERT_TRUE(CopyFileTo(BinDir().Append(L"testapp.exe"), exe));
+    ASSERT_TRUE(tray ? install_.AddTray(L"1.2.0") : install_.AddMain(L"1.2.0"));
   }
 
   // Starts the launcher in job, which ends it and all it started should the
@@ -151,8 +137,7 @@ class LaunchEventTest : public ::testing::Test {
   EventServer server_;
   ScopedTempDir temp_;
   int installs_ = 0;
-  base::FilePath install_;
-  std::wstring app_;
+  TestInstallation install_;
 };
 
 TEST_F(LaunchEventTest, EachStartReportsItsOutcomeOnce) {
@@ -292,25 +277,22 @@ TEST_F(LaunchEventTest, QuoteInAConfiguredNameStartsNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     NewInstall(nullptr);
-    ASSERT_TRUE(WriteStringToFile(install_.Append(L"launcher_config.json"),
-                                  "{\"app_name\":\"" + base::WideToUTF8(app_) +
-                                      c.app_name_tail + "\",\"cur_path\":\"" +
-                                      c.cur_path + "\"}"));
+    ASSERT_TRUE(install_.WriteConfigText(
+        "{\"app_name\":\"" + install_.app_name_utf8() + c.app_name_tail +
+        "\",\"cur_path\":\"" + c.cur_path + "\"}"));
     // What a command line cut at the quote would name.
-    const base::FilePath version = install_.Append(L"1.0");
+    const base::FilePath version = install_.dir().Append(L"1.0");
     const base::FilePath cut_names[] = {
-        version.Append(app_ + L".exe"),
-        version.Append(L"tray").Append(app_ + L".exe")};
-    ASSERT_TRUE(CreateDirectories(version.Append(L"tray")));
+        version.Append(install_.app_name() + L".exe"),
+        version.Append(L"tray").Append(install_.app_name() + L".exe")};
     for (const base::FilePath& exe : cut_names)
-      ASSERT_TRUE(CopyFileTo(BinDir().Append(L"testapp.exe"), exe));
+      ASSERT_TRUE(TestInstallation::AddTestApp(exe));
 
     // Waits until the launcher's whole process tree has ended: a program
     // it started would have left its record by then.
     const auto boxes = RunLauncher(c.args);
     for (const base::FilePath& exe : cut_names) {
-      EXPECT_EQ(::GetFileAttributesW((exe.value() + L".record").c_str()),
-                INVALID_FILE_ATTRIBUTES)
+      EXPECT_FALSE(double_record::Record::Read(exe).exists())
           << base::WideToUTF8(exe.value()) << " ran";
     }
 
@@ -346,11 +328,12 @@ TEST_F(LaunchEventTest, OverlongProgramPathIsAFailedStart) {
     SCOPED_TRACE(c.name);
     NewInstall(nullptr);
     const std::string app_name =
-        base::WideToUTF8(app_) + std::string(1000 - app_.size(), 'n');
-    ASSERT_TRUE(WriteStringToFile(
-        install_.Append(L"launcher_config.json"),
-        "{\"app_name\":\"" + app_name + "\",\"cur_path\":\"1.0\"}"));
-    ASSERT_TRUE(CreateDirectories(install_.Append(L"1.0").Append(L"tray")));
+        install_.app_name_utf8() +
+        std::string(1000 - install_.app_name().size(), 'n');
+    ASSERT_TRUE(install_.WriteConfigText("{\"app_name\":\"" + app_name +
+                                         "\",\"cur_path\":\"1.0\"}"));
+    ASSERT_TRUE(
+        CreateDirectories(install_.dir().Append(L"1.0").Append(L"tray")));
 
     const auto boxes = RunLauncher(c.args);  // exit code 0, checked there
     ExpectMissingProgramReported(boxes, c.dialog, ++expected_requests,
@@ -361,8 +344,8 @@ TEST_F(LaunchEventTest, OverlongProgramPathIsAFailedStart) {
 // A configuration of over 1 GiB that is no JSON: read whole, refused with
 // the parser's code after the dialog, and reported once.
 TEST_F(LaunchEventTest, GigabyteConfigurationReportsOnce) {
-  ASSERT_TRUE(testing_util::WriteSparseFile(
-      install_.Append(L"launcher_config.json"), "", (1ull << 30) + 1, ""));
+  ASSERT_TRUE(testing_util::WriteSparseFile(install_.ConfigPath(), "",
+                                            (1ull << 30) + 1, ""));
   RunLauncher({});
   const auto bodies = Bodies();
   ASSERT_EQ(bodies.size(), 1u);
@@ -392,8 +375,7 @@ TEST_F(LaunchEventTest, ConfigurationThatIsNoJson) {
     SCOPED_TRACE(c.name);
     NewInstall(nullptr);
     InstallApp(false);
-    ASSERT_TRUE(
-        WriteStringToFile(install_.Append(L"launcher_config.json"), c.json));
+    ASSERT_TRUE(install_.WriteConfigText(c.json));
     ExpectConfigurationRefused(RunLauncher({}), c.message, "[1]",
                                ++expected_requests);
   }
@@ -402,8 +384,8 @@ TEST_F(LaunchEventTest, ConfigurationThatIsNoJson) {
 TEST_F(LaunchEventTest, RunRefusedByTheMutexReportsNothing) {
   WriteConfig();
   InstallApp(false);
-  base::win::ScopedHandle held(
-      ::CreateMutexW(nullptr, TRUE, (kMutexPrefix + app_).c_str()));
+  base::win::ScopedHandle held(::CreateMutexW(
+      nullptr, TRUE, (kMutexPrefix + install_.app_name()).c_str()));
   ASSERT_TRUE(held.is_valid());
   RunLauncher({});
   EXPECT_TRUE(server_.Requests().empty());
@@ -436,7 +418,7 @@ TEST_F(LaunchEventTest, ConfigurationThatCannotBeRead) {
     SCOPED_TRACE(c.name);
     NewInstall(nullptr);
     InstallApp(false);
-    const base::FilePath config = install_.Append(L"launcher_config.json");
+    const base::FilePath config = install_.ConfigPath();
     if (c.folder) {
       ASSERT_TRUE(CreateDirectories(config));
     } else {

@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "testing/helpers/tag_stamper.h"
+#include "testing/helpers/test_installation.h"
 #include "testing/helpers/test_util.h"
 
 namespace {
 
 using testing_util::ScopedTempDir;
+using testing_util::TestInstallation;
 
 struct LogLine {
   std::string severity;
@@ -24,30 +25,15 @@ struct LogLine {
 // lines of its log file.
 std::vector<LogLine> RunLauncher(const char* tag, int case_number) {
   ScopedTempDir dir;
-  base::FilePath launcher = dir.path().Append(L"stovrel_launcher.exe");
-  if (tag) {
-    EXPECT_TRUE(
-        testing_util::StampLauncherCopy(dir.path(), tag, {}, &launcher));
-  } else {
-    EXPECT_TRUE(
-        testing_util::CopyFileTo(testing_util::BuiltLauncher(), launcher));
-  }
   // A complete installation, so that no error dialog waits for a user; the
   // application name is the test's own, as parallel launchers of one name
   // exclude each other.
-  std::string app =
-      std::string("app_") +
-      ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  app += '_';
-  app += std::to_string(case_number);
-  EXPECT_TRUE(testing_util::WriteStringToFile(
-      dir.path().Append(L"launcher_config.json"),
-      "{\"app_name\": \"" + app + "\", \"cur_path\": \"1\"}"));
-  EXPECT_TRUE(testing_util::CreateDirectories(dir.path().Append(L"1")));
-  EXPECT_TRUE(testing_util::CopyFileTo(
-      testing_util::BinDir().Append(L"testapp.exe"),
-      dir.path().Append(L"1").Append(std::wstring(app.begin(), app.end()) +
-                                     L".exe")));
+  TestInstallation install(dir.path(),
+                           testing_util::AppNameForTest(L"app_", case_number));
+  EXPECT_TRUE(install.AddLauncher(testing_util::LauncherBuild::kQuiet, tag));
+  EXPECT_TRUE(install.WriteConfig({.cur_path = L"1"}));
+  EXPECT_TRUE(install.AddMain(L"1"));
+  const base::FilePath& launcher = install.launcher();
   const auto result = testing_util::RunProcess(
       {.command_line = L"\"" + launcher.value() + L"\" --enable_log",
        .working_dir = dir.path()});

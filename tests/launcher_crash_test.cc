@@ -2,29 +2,26 @@
 // run with "--invoke_crash", the installed version in the test prefix's
 // registry and the reporter double in the version's tray folder.
 #include <windows.h>
-#include <winsock2.h>
-#include <iphlpapi.h>
 #include <wincrypt.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <regex>
 #include <string>
-#include <vector>
 
 #include "base/scoped_generic.h"
+#include "base/strings/string_number_conversions.h"
 #include "base/strings/utf_string_conversions.h"
+#include "testing/helpers/listed_adapters.h"
 #include "testing/helpers/tag_stamper.h"
+#include "testing/helpers/test_installation.h"
 #include "testing/helpers/test_util.h"
 #include "tests/crash_report.h"
 
 namespace {
 
 using crash_tests::ReportIn;
-using testing_util::BinDir;
-using testing_util::CopyFileTo;
 using testing_util::CreateDirectories;
 using testing_util::ReadFileToString;
 using testing_util::ScopedRegistryKey;
@@ -60,38 +57,13 @@ struct CryptHashTraits {
 };
 
 // The device identifier of this machine as Wine shows it, derived here
-// without the launcher's code: the MD5 digest (the system's) of the first
-// adapter with a gateway's MAC address, written as upper-case hex digits
-// without separators; Wine's drives answer with no serial, model or
-// firmware, so nothing follows it. Empty, with the reason in error, when
-// there is no such adapter or no digest.
+// without the device-identity code: the MD5 digest (the system's) of the
+// MAC text of the first adapter with a gateway; Wine's drives answer with
+// no serial, model or firmware, so nothing follows it. Empty, with the
+// reason in error, when there is no such adapter or no digest.
 std::string ExpectedDeviceId(std::string* error) {
-  ULONG size = 0;
-  ::GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_INCLUDE_GATEWAYS, nullptr, nullptr,
-                         &size);
-  std::vector<unsigned char> buffer(size);
-  auto* adapters = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data());
-  const ULONG listed = ::GetAdaptersAddresses(
-      AF_UNSPEC, GAA_FLAG_INCLUDE_GATEWAYS, nullptr, adapters, &size);
-  if (size == 0 || listed != ERROR_SUCCESS) {
-    *error = "GetAdaptersAddresses failed: " + std::to_string(listed);
-    return "";
-  }
-  std::string mac;
-  for (const auto* adapter = adapters; adapter && mac.empty();
-       adapter = adapter->Next) {
-    if (!adapter->FirstGatewayAddress) continue;
-    for (ULONG i = 0; i < adapter->PhysicalAddressLength; ++i) {
-      char digits[3];
-      std::snprintf(digits, sizeof(digits), "%02X",
-                    adapter->PhysicalAddress[i]);
-      mac += digits;
-    }
-  }
-  if (mac.empty()) {
-    *error = "no adapter with a gateway";
-    return "";
-  }
+  const std::string mac = testing_util::FirstGatewayAdapterMacText(error);
+  if (mac.empty()) return "";
   base::ScopedGeneric<HCRYPTPROV, CryptProviderTraits> provider;
   base::ScopedGeneric<HCRYPTHASH, CryptHashTraits> hash;
   BYTE digest[16];
@@ -106,13 +78,7 @@ std::string ExpectedDeviceId(std::string* error) {
         "MD5 through CryptoAPI failed: " + std::to_string(::GetLastError());
     return "";
   }
-  std::string id;
-  for (const BYTE byte : digest) {
-    char digits[3];
-    std::snprintf(digits, sizeof(digits), "%02x", byte);
-    id += digits;
-  }
-  return id;
+  return base::HexEncodeLower(digest, sizeof(digest));
 }
 
 struct Installation {
@@ -124,9 +90,7 @@ struct Installation {
     EXPECT_TRUE(CreateDirectories(dir));
   }
   void PlaceReporter(const base::FilePath& folder) {
-    ASSERT_TRUE(CreateDirectories(folder));
-    ASSERT_TRUE(CopyFileTo(BinDir().Append(L"zq_crash_reporter.exe"),
-                           folder.Append(L"zq_crash_reporter.exe")));
+    ASSERT_TRUE(testing_util::TestInstallation::AddCrashReporter(folder));
   }
   // Runs the launcher until it and the reporter it may start have ended:
   // by then a reporter that ran has left its record.

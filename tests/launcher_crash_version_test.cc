@@ -7,12 +7,11 @@
 #include <string>
 
 #include "testing/helpers/tag_stamper.h"
+#include "testing/helpers/test_installation.h"
 #include "testing/helpers/test_util.h"
 #include "tests/crash_report.h"
 
 namespace {
-
-using testing_util::BinDir;
 
 // A "DisplayVersion" stored as REG_EXPAND_SZ is expanded in the launcher's
 // environment: the version's own folder holds the reporter that runs, and
@@ -35,10 +34,7 @@ TEST(LauncherCrashVersionTest, ExpandableVersionIsExpanded) {
   const base::FilePath unexpanded =
       temp.path().Append(L"%STOVREL_TEST_VERSION%").Append(L"tray");
   for (const base::FilePath& tray : {expanded, unexpanded}) {
-    ASSERT_TRUE(testing_util::CreateDirectories(tray));
-    ASSERT_TRUE(
-        testing_util::CopyFileTo(BinDir().Append(L"zq_crash_reporter.exe"),
-                                 tray.Append(L"zq_crash_reporter.exe")));
+    ASSERT_TRUE(testing_util::TestInstallation::AddCrashReporter(tray));
   }
 
   // Until the launcher and the reporter it started have ended: a reporter

@@ -15,23 +15,27 @@
 #include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
 #include "testing/doubles/event_server.h"
+#include "testing/doubles/record_reader.h"
 #include "testing/helpers/dll_planting.h"
 #include "testing/helpers/message_box_watcher.h"
 #include "testing/helpers/pe_imports.h"
-#include "testing/helpers/tag_stamper.h"
+#include "testing/helpers/test_installation.h"
 #include "testing/helpers/test_util.h"
 #include "tests/crash_report.h"
 #include "tests/system_dlls.h"
 
 namespace {
 
+using double_record::Record;
 using testing_util::BinDir;
-using testing_util::CopyFileTo;
+using testing_util::ConfigValues;
 using testing_util::CreateDirectories;
 using testing_util::EventServer;
+using testing_util::LauncherBuild;
 using testing_util::PeImports;
 using testing_util::ReadFileToString;
 using testing_util::ScopedTempDir;
+using testing_util::TestInstallation;
 
 TEST(LauncherDllTest, LoadsAtStartOnlyKnownDlls) {
   // The shipping build and the two builds that the other tests run.
@@ -99,12 +103,11 @@ class LauncherDllRunTest : public ::testing::Test {
   void TearDown() override { EXPECT_TRUE(server_.Stop()) << server_.error(); }
 
   void Install(const std::string& name, const RunCase& c) {
-    dir_ = temp_.path().Append(L"Stovrel");
     cwd_ = temp_.path().Append(L"cwd");
-    ASSERT_TRUE(CreateDirectories(dir_));
     ASSERT_TRUE(CreateDirectories(cwd_));
     program_ = base::UTF8ToWide(name) + L".exe";
-    launcher_ = dir_.Append(program_);
+    install_ = TestInstallation(temp_.path().Append(L"Stovrel"),
+                                L"app_" + base::UTF8ToWide(name));
     // No uninstall key: the reporter lies in the launcher's "tray" folder.
     const std::string tag =
         std::string("{\"report_crash\": ") +
@@ -112,41 +115,26 @@ class LauncherDllRunTest : public ::testing::Test {
         ", \"crash_reporter_app_id\": 7, "
         "\"crash_reporter_app_name\": \"stovrel\", "
         "\"reg_uninst_subkey\": \"Software\\\\StovrelNoSuchKey\"}";
-    ASSERT_TRUE(testing_util::CopyAndStampTag(
-        BinDir().Append(L"stovrel_launcher_loopback.exe"), launcher_, tag));
-    app_ = "app_" + name;
-    const base::FilePath testapp = BinDir().Append(L"testapp.exe");
-    for (const wchar_t* version : {L"1.0.0", L"2.0.0"}) {
-      const base::FilePath tray = dir_.Append(version).Append(L"tray");
-      ASSERT_TRUE(CreateDirectories(tray));
-      ASSERT_TRUE(CopyFileTo(testapp, AppExe(version, false)));
-      ASSERT_TRUE(CopyFileTo(testapp, AppExe(version, true)));
-    }
-    ASSERT_TRUE(CreateDirectories(dir_.Append(L"tray")));
     ASSERT_TRUE(
-        CopyFileTo(BinDir().Append(L"zq_crash_reporter.exe"),
-                   dir_.Append(L"tray").Append(L"zq_crash_reporter.exe")));
-    const base::FilePath installer = dir_.Append(L"installer.exe");
+        install_.AddLauncher(LauncherBuild::kLoopback, tag.c_str(), program_));
+    for (const wchar_t* version : {L"1.0.0", L"2.0.0"})
+      ASSERT_TRUE(install_.AddVersion(version));
     ASSERT_TRUE(
-        CopyFileTo(BinDir().Append(L"installer_double.exe"), installer));
+        TestInstallation::AddCrashReporter(install_.dir().Append(L"tray")));
+    const base::FilePath installer = install_.dir().Append(L"installer.exe");
+    ASSERT_TRUE(TestInstallation::AddInstaller(installer));
     if (!c.config) return;
-    std::string config =
-        "{\"app_name\": \"" + app_ + "\", \"cur_path\": \"1.0.0\"";
+    ConfigValues config{.cur_path = L"1.0.0"};
     if (c.version_switch) {
-      config +=
-          ", \"need_update\": true, \"new_path\": \"2.0.0\", "
-          "\"installer_path\": \"" +
-          crash_tests::JsonEscaped(installer.value()) + "\"";
+      config.need_update = true;
+      config.new_path = L"2.0.0";
+      config.installer_path = installer.value();
     }
-    ASSERT_TRUE(testing_util::WriteStringToFile(
-        dir_.Append(L"launcher_config.json"), config + "}"));
+    ASSERT_TRUE(install_.WriteConfig(config));
   }
 
   base::FilePath AppExe(const wchar_t* version, bool tray) const {
-    const base::FilePath dir = dir_.Append(version);
-    const std::wstring app = base::UTF8ToWide(app_);
-    return tray ? dir.Append(L"tray").Append(app + L"_tray.exe")
-                : dir.Append(app + L".exe");
+    return tray ? install_.TrayExe(version) : install_.MainExe(version);
   }
 
   struct Outcome {
@@ -155,7 +143,7 @@ class LauncherDllRunTest : public ::testing::Test {
   };
 
   std::wstring CommandLine(const std::vector<std::wstring>& args) const {
-    base::CommandLine cmd(launcher_);
+    base::CommandLine cmd(install_.launcher());
     cmd.AppendArgNative(L"--enable_log");
     for (const std::wstring& arg : args) cmd.AppendArgNative(arg);
     return cmd.GetCommandLineString();
@@ -181,20 +169,13 @@ class LauncherDllRunTest : public ::testing::Test {
 
   // How many runs the application version started, as its record says.
   int AppRuns(const wchar_t* version, bool tray) const {
-    std::string text;
-    ReadFileToString(base::FilePath(AppExe(version, tray).value() + L".record"),
-                     &text);
-    int runs = 0;
-    for (size_t at = text.find("\ncwd="); at != std::string::npos;
-         at = text.find("\ncwd=", at + 1)) {
-      ++runs;
-    }
-    return runs;
+    return static_cast<int>(
+        Record::Read(AppExe(version, tray)).ValuesOf("cwd").size());
   }
 
   std::string Log() const {
     std::string text;
-    ReadFileToString(launcher_.ReplaceExtension(L"log"), &text);
+    ReadFileToString(install_.launcher().ReplaceExtension(L"log"), &text);
     return text;
   }
 
@@ -207,7 +188,7 @@ class LauncherDllRunTest : public ::testing::Test {
         << std::hex << outcome.exit_code;
     EXPECT_EQ(outcome.boxes.size(), c.config ? 0u : 1u);
     if (c.invoke_crash) {
-      const auto report = crash_tests::ReportIn(dir_.Append(L"tray"));
+      const auto report = crash_tests::ReportIn(install_.dir().Append(L"tray"));
       EXPECT_EQ(report.count("code") ? report.at("code") : "none",
                 "0xc0000005");
       EXPECT_EQ(Events(), 0u);
@@ -221,11 +202,9 @@ class LauncherDllRunTest : public ::testing::Test {
 
   ScopedTempDir temp_;
   EventServer server_;
-  base::FilePath dir_;
+  TestInstallation install_;
   base::FilePath cwd_;
   std::wstring program_;
-  base::FilePath launcher_;
-  std::string app_;
 };
 
 class LauncherPlantedDllTest : public LauncherDllRunTest,
@@ -264,14 +243,15 @@ TEST_P(LauncherPlantedDllTest, TakesNoDllFromItsOwnOrTheCurrentFolder) {
     EXPECT_EQ(loaded.count("ole32.dll"), 1u);
   }
 
-  const std::vector<base::FilePath> folders = {dir_, cwd_};
+  const std::vector<base::FilePath> folders = {install_.dir(), cwd_};
   const auto orders = testing_util::PlantMarkerDlls(loaded, folders);
   ASSERT_EQ(orders.size(), loaded.size());
   // The first run's report goes, so that the second run must make its own.
-  ::DeleteFileW(dir_.Append(L"tray")
-                    .Append(L"zq_crash_reporter.exe.record")
-                    .value()
-                    .c_str());
+  ::DeleteFileW(
+      double_record::RecordPathOf(
+          install_.dir().Append(L"tray").Append(L"zq_crash_reporter.exe"))
+          .value()
+          .c_str());
   {
     testing_util::ScopedDllOverrides overrides(program_, orders);
     ASSERT_TRUE(overrides.ok());
@@ -340,7 +320,7 @@ TEST_P(LauncherMissingDllTest, FailsOnlyWhatNeedsIt) {
   EXPECT_EQ(outcome.exit_code, 0u) << std::hex << outcome.exit_code;
   EXPECT_EQ(AppRuns(c.version_switch ? L"2.0.0" : L"1.0.0", false), 1);
   EXPECT_TRUE(outcome.boxes.empty());
-  EXPECT_TRUE(crash_tests::ReportIn(dir_.Append(L"tray")).empty());
+  EXPECT_TRUE(crash_tests::ReportIn(install_.dir().Append(L"tray")).empty());
   const std::string log = Log();
   if (c.logs) {
     // Each DLL that could not be loaded once, however many operations

@@ -6,36 +6,28 @@
 #include <string>
 
 #include "base/win/scoped_handle.h"
+#include "testing/helpers/test_installation.h"
 #include "testing/helpers/test_util.h"
 
 namespace {
 
-using testing_util::BinDir;
-using testing_util::BuiltLauncher;
-using testing_util::CopyFileTo;
+using testing_util::AppNameForTest;
 using testing_util::ReadFileToString;
 using testing_util::RunProcess;
 using testing_util::ScopedTempDir;
+using testing_util::TestInstallation;
 using testing_util::WriteStringToFile;
 
 class LauncherLoggingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    launcher_ = dir_.path().Append(L"stovrel_launcher.exe");
-    ASSERT_TRUE(CopyFileTo(BuiltLauncher(), launcher_));
     // A complete installation, so that no error dialog waits for a user. The
     // name is the test's own: parallel launchers must not exclude each other.
-    const std::string app =
-        std::string("app_") +
-        ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    ASSERT_TRUE(WriteStringToFile(
-        dir_.path().Append(L"launcher_config.json"),
-        "{\"app_name\": \"" + app + "\", \"cur_path\": \"1\"}"));
-    ASSERT_TRUE(testing_util::CreateDirectories(dir_.path().Append(L"1")));
-    ASSERT_TRUE(CopyFileTo(
-        BinDir().Append(L"testapp.exe"),
-        dir_.path().Append(L"1").Append(std::wstring(app.begin(), app.end()) +
-                                        L".exe")));
+    TestInstallation install(dir_.path(), AppNameForTest(L"app_", 1));
+    ASSERT_TRUE(install.AddLauncher());
+    ASSERT_TRUE(install.WriteConfig({.cur_path = L"1"}));
+    ASSERT_TRUE(install.AddMain(L"1"));
+    launcher_ = install.launcher();
   }
 
   DWORD Run(const std::wstring& switches,

@@ -3,26 +3,28 @@
 // dialogs, the single-instance mutex and the crash switch.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/command_line.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/win/scoped_handle.h"
+#include "testing/doubles/record_reader.h"
 #include "testing/helpers/message_box_watcher.h"
-#include "testing/helpers/tag_stamper.h"
+#include "testing/helpers/test_installation.h"
 #include "testing/helpers/test_util.h"
 
 namespace {
 
-using testing_util::BinDir;
-using testing_util::BuiltLauncher;
-using testing_util::CopyFileTo;
+using double_record::Record;
+using testing_util::AppNameForTest;
 using testing_util::CreateDirectories;
 using testing_util::MessageBoxWatcher;
 using testing_util::ReadFileToString;
 using testing_util::ScopedTempDir;
 using testing_util::SeenMessageBox;
+using testing_util::TestInstallation;
 using testing_util::WriteStringToFile;
 
 constexpr wchar_t kMutexPrefix[] = L"{b45ca6b9-280d-4ef4-afb8-e6355e8a13f3}-";
@@ -38,46 +40,32 @@ class LauncherRunTest : public ::testing::Test {
   // A fresh installation below the test's folder, with its own application
   // name so that parallel tests never share a mutex.
   void NewInstall() {
-    install_ = temp_.path().Append(std::to_wstring(++installs_));
-    ASSERT_TRUE(CreateDirectories(install_));
-    ASSERT_TRUE(CopyFileTo(BuiltLauncher(), Launcher()));
-    app_ =
-        L"app_" +
-        base::UTF8ToWide(
-            ::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-        L"_" + std::to_wstring(installs_);
+    ++installs_;
+    install_ = TestInstallation(temp_.path().Append(std::to_wstring(installs_)),
+                                AppNameForTest(L"app_", installs_));
+    ASSERT_TRUE(install_.AddLauncher());
   }
   void SetUp() override { NewInstall(); }
 
-  base::FilePath Launcher() const {
-    return install_.Append(L"stovrel_launcher.exe");
-  }
-  std::string AppNameUtf8() const { return base::WideToUTF8(app_); }
+  base::FilePath Launcher() const { return install_.launcher(); }
+  std::string AppNameUtf8() const { return install_.app_name_utf8(); }
 
   void WriteConfig(const std::string& json) {
-    ASSERT_TRUE(
-        WriteStringToFile(install_.Append(L"launcher_config.json"), json));
+    ASSERT_TRUE(install_.WriteConfigText(json));
   }
-  void WriteSimpleConfig(const std::string& extra = "") {
-    WriteConfig("{\"app_name\": \"" + AppNameUtf8() +
-                "\", \"cur_path\": \"1.2.0\"" + extra + "}");
+  void WriteSimpleConfig(std::optional<std::wstring> mid_path = std::nullopt) {
+    ASSERT_TRUE(
+        install_.WriteConfig({.cur_path = L"1.2.0", .mid_path = mid_path}));
   }
 
   base::FilePath MainExe(const std::wstring& version_dir = L"1.2.0") const {
-    return install_.Append(version_dir).Append(app_ + L".exe");
+    return install_.MainExe(version_dir);
   }
   base::FilePath TrayExe(const std::wstring& version_dir = L"1.2.0") const {
-    return install_.Append(version_dir)
-        .Append(L"tray")
-        .Append(app_ + L"_tray.exe");
-  }
-  void InstallApp(const base::FilePath& exe) {
-    ASSERT_TRUE(CreateDirectories(exe.DirName()));
-    ASSERT_TRUE(CopyFileTo(BinDir().Append(L"testapp.exe"), exe));
+    return install_.TrayExe(version_dir);
   }
   void InstallBoth(const std::wstring& version_dir = L"1.2.0") {
-    InstallApp(MainExe(version_dir));
-    InstallApp(TrayExe(version_dir));
+    ASSERT_TRUE(install_.AddVersion(version_dir));
   }
 
   // Runs the launcher with arguments to its end and waits until every
@@ -112,18 +100,10 @@ class LauncherRunTest : public ::testing::Test {
 
   // The application's record of its first run, waited for.
   static bool WaitForRun(const base::FilePath& exe, AppRun* run) {
-    const base::FilePath record_path(exe.value() + L".record");
-    std::string record;
-    const bool complete = testing_util::WaitFor([&] {
-      return ReadFileToString(record_path, &record) &&
-             record.find("\ncwd=") != std::string::npos &&
-             record.back() == '\n';
-    });
-    if (!complete) return false;
-    const size_t cwd = record.find("\ncwd=");
-    run->raw_command_line = base::UTF8ToWide(record.substr(4, cwd - 4));
-    run->working_dir = base::UTF8ToWide(
-        record.substr(cwd + 5, record.find('\n', cwd + 5) - cwd - 5));
+    const Record record = Record::WaitForLines(exe, 2);
+    if (record.lines().size() < 2) return false;
+    run->raw_command_line = base::UTF8ToWide(record.ValueOf("cmd"));
+    run->working_dir = base::UTF8ToWide(record.ValueOf("cwd"));
     return true;
   }
   // Whether exe ran at all during the last RunLauncher, which waited for
@@ -131,14 +111,12 @@ class LauncherRunTest : public ::testing::Test {
   // record by then.
   bool EverRan(const base::FilePath& exe) const {
     EXPECT_TRUE(tree_ended_) << "the launcher's processes may still run";
-    return ::GetFileAttributesW((exe.value() + L".record").c_str()) !=
-           INVALID_FILE_ATTRIBUTES;
+    return Record::Read(exe).exists();
   }
 
   ScopedTempDir temp_;
   int installs_ = 0;
-  base::FilePath install_;
-  std::wstring app_;
+  TestInstallation install_;
   bool tree_ended_ = false;
 };
 
@@ -191,30 +169,32 @@ TEST_F(LauncherRunTest, StartTypeSelectsTheExecutable) {
 TEST_F(LauncherRunTest, MidPathPlacesTheVersionDirectory) {
   // clang-format off
   const struct {
-    const char* mid_path_json;  // the member as written, or empty
+    const wchar_t* mid_path;  // null: no such member
     const wchar_t* version_dir;
     const wchar_t* quote;  // around the program: only when it holds a blank
   } cases[] = {
-      {"", L"1.2.0", L""},
-      {R"(, "mid_path": "")", L"1.2.0", L""},
-      {R"(, "mid_path": "versions")", L"versions\\1.2.0", L""},
-      {R"(, "mid_path": "my versions")", L"my versions\\1.2.0", L"\""},
+      {nullptr, L"1.2.0", L""},
+      {L"", L"1.2.0", L""},
+      {L"versions", L"versions\\1.2.0", L""},
+      {L"my versions", L"my versions\\1.2.0", L"\""},
   };
   // clang-format on
-  ASSERT_EQ(install_.value().find(L' '), std::wstring::npos);
+  ASSERT_EQ(install_.dir().value().find(L' '), std::wstring::npos);
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.mid_path_json);
+    SCOPED_TRACE(c.mid_path ? base::WideToUTF8(c.mid_path) : "(absent)");
     NewInstall();
-    WriteSimpleConfig(c.mid_path_json);
+    WriteSimpleConfig(c.mid_path ? std::optional<std::wstring>(c.mid_path)
+                                 : std::nullopt);
     InstallBoth(c.version_dir);
     EXPECT_EQ(RunLauncher({}), 0u);
     AppRun run;
     ASSERT_TRUE(WaitForRun(MainExe(c.version_dir), &run));
     // Compared as text: a doubled backslash would still start the program.
-    EXPECT_EQ(run.raw_command_line, std::wstring(c.quote) + install_.value() +
-                                        L"\\" + c.version_dir + L"\\" + app_ +
-                                        L".exe" + c.quote);
-    EXPECT_EQ(run.working_dir, install_.value() + L"\\" + c.version_dir);
+    EXPECT_EQ(run.raw_command_line,
+              std::wstring(c.quote) + install_.dir().value() + L"\\" +
+                  c.version_dir + L"\\" + install_.app_name() + L".exe" +
+                  c.quote);
+    EXPECT_EQ(run.working_dir, install_.dir().value() + L"\\" + c.version_dir);
   }
 }
 
@@ -328,7 +308,7 @@ TEST_F(LauncherRunTest, GigabyteConfiguration) {
                                        "\", \"cur_path\": \"1.2.0\"} /*"
                                  : "";
     ASSERT_TRUE(testing_util::WriteSparseFile(
-        install_.Append(L"launcher_config.json"), head, kOneGiBAndOneByte,
+        install_.ConfigPath(), head, kOneGiBAndOneByte,
         c.configuration_first ? "*/" : ""));
     InstallBoth();
     std::vector<SeenMessageBox> boxes;
@@ -361,8 +341,8 @@ TEST_F(LauncherRunTest, DialogCarriesTheTaggedTexts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     NewInstall();
-    ASSERT_TRUE(testing_util::StampLauncherCopy(
-        install_,
+    ASSERT_TRUE(install_.AddLauncher(
+        testing_util::LauncherBuild::kQuiet,
         R"({"msg_title": "Stovrel", "msg_error_hint": "Problem: ",
             "msg_download_hint": "Get it again.", "msg_btn_ok": "Download",
             "msg_btn_cancel": "Close"})"));
@@ -380,15 +360,16 @@ TEST_F(LauncherRunTest, DialogCarriesTheTaggedTexts) {
 TEST_F(LauncherRunTest, SecondLauncherForTheSameApplicationStartsNothing) {
   WriteSimpleConfig();
   InstallBoth();
-  base::win::ScopedHandle held(
-      ::CreateMutexW(nullptr, TRUE, (kMutexPrefix + app_).c_str()));
+  base::win::ScopedHandle held(::CreateMutexW(
+      nullptr, TRUE, (kMutexPrefix + install_.app_name()).c_str()));
   ASSERT_TRUE(held.is_valid());
   EXPECT_EQ(RunLauncher({L"--enable_log"}), 0u);
   held.reset();
 
   EXPECT_FALSE(EverRan(MainExe()));
   std::string log;
-  ASSERT_TRUE(ReadFileToString(install_.Append(L"stovrel_launcher.log"), &log));
+  ASSERT_TRUE(
+      ReadFileToString(install_.dir().Append(L"stovrel_launcher.log"), &log));
   EXPECT_NE(log.find(":ERROR:launcher.cc("), std::string::npos) << log;
   EXPECT_NE(log.find("] Launcher is running!\n"), std::string::npos) << log;
 }
@@ -396,8 +377,8 @@ TEST_F(LauncherRunTest, SecondLauncherForTheSameApplicationStartsNothing) {
 TEST_F(LauncherRunTest, OtherApplicationNameIsNotExcluded) {
   WriteSimpleConfig();
   InstallBoth();
-  base::win::ScopedHandle held(
-      ::CreateMutexW(nullptr, TRUE, (kMutexPrefix + app_ + L"_other").c_str()));
+  base::win::ScopedHandle held(::CreateMutexW(
+      nullptr, TRUE, (kMutexPrefix + install_.app_name() + L"_other").c_str()));
   ASSERT_TRUE(held.is_valid());
   EXPECT_EQ(RunLauncher({L"--enable_log"}), 0u);
   held.reset();
@@ -405,7 +386,8 @@ TEST_F(LauncherRunTest, OtherApplicationNameIsNotExcluded) {
   AppRun run;
   EXPECT_TRUE(WaitForRun(MainExe(), &run));
   std::string log;
-  ASSERT_TRUE(ReadFileToString(install_.Append(L"stovrel_launcher.log"), &log));
+  ASSERT_TRUE(
+      ReadFileToString(install_.dir().Append(L"stovrel_launcher.log"), &log));
   EXPECT_EQ(log.find("Launcher is running!"), std::string::npos) << log;
 }
 

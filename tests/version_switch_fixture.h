@@ -13,6 +13,7 @@
 #include "base/process/process.h"
 #include "testing/doubles/event_server.h"
 #include "testing/helpers/message_box_watcher.h"
+#include "testing/helpers/test_installation.h"
 #include "testing/helpers/test_util.h"
 
 namespace version_switch_test {
@@ -59,7 +60,6 @@ class VersionSwitchTest : public ::testing::Test {
   base::FilePath Installer() const;
   base::FilePath MainExe(const std::wstring& version) const;
   base::FilePath TrayExe(const std::wstring& version) const;
-  static base::FilePath RecordOf(const base::FilePath& exe);
   // What the installer double creates as the last act of a before-launch
   // run, just before it exits.
   base::FilePath BeforeLaunchDone() const;
@@ -90,7 +90,10 @@ class VersionSwitchTest : public ::testing::Test {
   std::vector<InstallerRun> WaitForInstallerRuns(size_t count) const;
 
   // The params of the one event that the current installation's launcher
-  // sent; fails the test when it sent none or more.
+  // sent, as the event carries them; fails the test when it sent none or
+  // more.
+  std::string OnlyEventParamsText() const;
+  // The same params parsed.
   nlohmann::json OnlyEventParams() const;
   // Where the server writes that event once it arrives.
   base::FilePath NextRequestFile() const;
@@ -100,9 +103,8 @@ class VersionSwitchTest : public ::testing::Test {
   testing_util::EventServer server_;
   testing_util::ScopedTempDir temp_;
   int installs_ = 0;
-  base::FilePath install_;
+  testing_util::TestInstallation install_;
   base::FilePath installer_;
-  std::wstring app_;
   std::wstring cur_version_;
   // Events the server had received before the current installation.
   size_t events_before_ = 0;

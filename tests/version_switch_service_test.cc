@@ -7,6 +7,7 @@
 
 #include "base/strings/utf_string_conversions.h"
 #include "testing/doubles/elevation_test_support.h"
+#include "testing/doubles/record_reader.h"
 #include "tests/version_switch_fixture.h"
 
 namespace version_switch_test {
@@ -16,18 +17,7 @@ constexpr wchar_t kNewVersion[] = L"1.3.0";
 
 // The "cmd=" lines of the service double's record, one per call.
 std::vector<std::string> ServiceCalls(const base::FilePath& record) {
-  std::string text;
-  testing_util::ReadFileToString(record, &text);
-  std::vector<std::string> calls;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    if (text.compare(start, 4, "cmd=") == 0)
-      calls.push_back(text.substr(start + 4, end - start - 4));
-    start = end + 1;
-  }
-  return calls;
+  return double_record::Record::ReadFile(record).ValuesOf("cmd");
 }
 
 TEST_F(VersionSwitchTest, NotElevatedSwitchGoesThroughTheService) {
@@ -103,7 +93,7 @@ TEST_F(VersionSwitchTest, NotElevatedSwitchGoesThroughTheService) {
     std::string after_launch = before_launch;
     before_launch += "\" --launcher_api=switch_version_before_launch";
     after_launch += "\" --launcher_api=switch_version_after_launch";
-    ASSERT_EQ(install_.value().find(L' '), std::wstring::npos);
+    ASSERT_EQ(install_.dir().value().find(L' '), std::wstring::npos);
     const std::vector<std::string> calls = ServiceCalls(service_record);
     if (c.update_success) {
       // Before and after launch, both offered to the service first.

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "base/strings/utf_string_conversions.h"
+#include "testing/helpers/expected_event.h"
+#include "testing/doubles/record_reader.h"
 #include "tests/version_switch_fixture.h"
 
 namespace version_switch_test {
@@ -13,35 +15,14 @@ namespace {
 
 constexpr wchar_t kNewVersion[] = L"1.3.0";
 
+using testing_util::UntaggedParams;
+
 // A path in double quotes, as UTF-8.
 std::string InQuotes(const std::wstring& path) {
   std::string out = "\"";
   out += base::WideToUTF8(path);
   out += '"';
   return out;
-}
-
-struct ExpectedEvent {
-  int auto_run;
-  int launch_success;
-  int update_success;
-  std::string error_codes;
-  std::string win_error_codes;
-  std::string h_result_codes;
-};
-
-void ExpectEvent(const nlohmann::json& params, const ExpectedEvent& e) {
-  ASSERT_TRUE(params.is_object()) << params.dump();
-  EXPECT_EQ(params["is_auto_run"], e.auto_run);
-  EXPECT_EQ(params["is_init_success"], 1);
-  EXPECT_EQ(params["need_update"], 1);
-  EXPECT_EQ(params["is_update"], 1);
-  EXPECT_EQ(params["is_launch_success"], e.launch_success);
-  EXPECT_EQ(params["is_update_success"], e.update_success);
-  EXPECT_EQ(params["error_codes"], e.error_codes);
-  EXPECT_EQ(params["win_error_codes"], e.win_error_codes);
-  EXPECT_EQ(params["h_result_codes"], e.h_result_codes);
-  EXPECT_EQ(params["new_app_version"], "1.3.0");
 }
 
 // The installer cannot run: it is missing at the configured path, or a
@@ -56,7 +37,7 @@ TEST_F(VersionSwitchTest, InstallerThatCannotRunStartsTheCurrentVersion) {
     std::vector<std::wstring> args;
     bool tray;
     const wchar_t* child_args;  // behind the current version's program
-    ExpectedEvent event;
+    std::string params;
     const char* log_line;
   };
   // Wine answers a folder named as the program with ERROR_INVALID_HANDLE
@@ -64,17 +45,23 @@ TEST_F(VersionSwitchTest, InstallerThatCannotRunStartsTheCurrentVersion) {
   // clang-format off
   const Case cases[] = {
       {"missing", false, {L"--enable_log"}, false, L" --enable_log",
-       {0, 1, 0, "[3000]", "[]", "[]"}, "Installer not exist!"},
+       UntaggedParams("1.2.0", "[3000]", "[]", {0, 1, 1, 1, 0, 1}, "1.3.0",
+                      "[]"),
+       "Installer not exist!"},
       {"missing, auto-run", false, {L"--enable_log", L"--start_type=autorun"},
        true, L" --enable_log --start_type=autorun",
-       {1, 1, 0, "[3000]", "[]", "[]"}, "Installer not exist!"},
+       UntaggedParams("1.2.0", "[3000]", "[]", {1, 1, 1, 1, 0, 1}, "1.3.0",
+                      "[]"),
+       "Installer not exist!"},
       {"a folder", true, {L"--enable_log"}, false, L" --enable_log",
-       {0, 1, 0, "[3008,3002]", "[6]", "[-2147024890]"},
+       UntaggedParams("1.2.0", "[3008,3002]", "[-2147024890]",
+                      {0, 1, 1, 1, 0, 1}, "1.3.0", "[6]"),
        "Version switch before launch failed!"},
       // No direct start follows in auto-run mode.
       {"a folder, auto-run", true, {L"--enable_log", L"--start_type=autorun"},
        true, L" --enable_log --start_type=autorun",
-       {1, 1, 0, "[3008]", "[]", "[-2147024890]"},
+       UntaggedParams("1.2.0", "[3008]", "[-2147024890]", {1, 1, 1, 1, 0, 1},
+                      "1.3.0", "[]"),
        "Version switch before launch failed!"},
   };
   // clang-format on
@@ -98,7 +85,7 @@ TEST_F(VersionSwitchTest, InstallerThatCannotRunStartsTheCurrentVersion) {
     ASSERT_EQ(current.value().find(L' '), std::wstring::npos);
     EXPECT_EQ(run.raw_command_line, current.value() + c.child_args);
     EXPECT_FALSE(EverRan(c.tray ? TrayExe(kNewVersion) : MainExe(kNewVersion)));
-    ExpectEvent(OnlyEventParams(), c.event);
+    EXPECT_EQ(OnlyEventParamsText(), c.params);
     EXPECT_NE(Log().find(c.log_line), std::string::npos) << Log();
   }
 }
@@ -117,7 +104,7 @@ TEST_F(VersionSwitchTest,
     SCOPED_TRACE(length);
     NewInstall();
     // "\\?\<installation>\<parts>\setup.exe", length characters in all.
-    std::wstring folder = L"\\\\?\\" + install_.value();
+    std::wstring folder = L"\\\\?\\" + install_.dir().value();
     const std::wstring leaf = L"\\setup.exe";
     while (folder.size() + leaf.size() < length) {
       const size_t left = length - folder.size() - leaf.size() - 1;
@@ -139,8 +126,9 @@ TEST_F(VersionSwitchTest,
               MainExe(L"1.2.0").value() + L" --enable_log");
     EXPECT_FALSE(EverRan(MainExe(kNewVersion)));
     EXPECT_FALSE(EverRan(Installer()));
-    ExpectEvent(OnlyEventParams(),
-                {0, 1, 0, "[3008,3002]", "[267]", "[-2147024894]"});
+    EXPECT_EQ(OnlyEventParamsText(),
+              UntaggedParams("1.2.0", "[3008,3002]", "[-2147024894]",
+                             {0, 1, 1, 1, 0, 1}, "1.3.0", "[267]"));
     EXPECT_NE(Log().find("Version switch before launch failed!"),
               std::string::npos)
         << Log();
@@ -220,7 +208,9 @@ TEST_F(VersionSwitchTest, SwitchRunsTheInstallerAroundTheNewVersion) {
         << "new version started before the before-launch run had ended";
     EXPECT_FALSE(EverRan(c.tray ? TrayExe(L"1.2.0") : MainExe(L"1.2.0")));
 
-    ExpectEvent(OnlyEventParams(), {c.tray ? 1 : 0, 1, 1, "[]", "[]", "[]"});
+    EXPECT_EQ(OnlyEventParamsText(),
+              UntaggedParams("1.2.0", "[]", "[]",
+                             {c.tray ? 1 : 0, 1, 1, 1, 1, 1}, "1.3.0", "[]"));
     EXPECT_NE(Log().find("New version launch result: 1"), std::string::npos)
         << Log();
   }
@@ -290,10 +280,10 @@ TEST_F(VersionSwitchTest, NewVersionThatFailsIsRolledBack) {
               c.quote + current.value() + c.quote + c.child_args);
     // ERROR_DIRECTORY from the failed start of the new version: its folder,
     // the start's working folder, is missing.
-    ExpectEvent(OnlyEventParams(),
-                {c.tray ? 1 : 0, 1, 0, c.error_codes, "[267]", "[]"});
-    EXPECT_EQ(OnlyEventParams()["cur_app_version"],
-              base::WideToUTF8(c.cur_version));
+    EXPECT_EQ(
+        OnlyEventParamsText(),
+        UntaggedParams(base::WideToUTF8(c.cur_version), c.error_codes, "[]",
+                       {c.tray ? 1 : 0, 1, 1, 1, 0, 1}, "1.3.0", "[267]"));
   }
 }
 
@@ -305,21 +295,17 @@ TEST_F(VersionSwitchTest,
        RelativeInstallerPathResolvesAgainstTheWorkingFolder) {
   // The launcher runs in temp_, the installation is a folder in it.
   const std::wstring relative =
-      install_.BaseName().value() + L"\\installer dir\\setup.exe";
+      install_.dir().BaseName().value() + L"\\installer dir\\setup.exe";
   ASSERT_EQ(temp_.path().Append(relative), Installer());
-  ASSERT_TRUE(testing_util::WriteStringToFile(
-      install_.Append(L"launcher_config.json"),
-      "{\"app_name\": " + nlohmann::json(base::WideToUTF8(app_)).dump() +
-          ", \"cur_path\": \"1.2.0\", \"need_update\": true, "
-          "\"new_path\": \"1.3.0\", \"installer_path\": " +
-          nlohmann::json(base::WideToUTF8(relative)).dump() + "}"));
+  ASSERT_TRUE(install_.WriteConfig({.cur_path = L"1.2.0",
+                                    .need_update = true,
+                                    .new_path = L"1.3.0",
+                                    .installer_path = relative}));
   InstallApp(L"1.2.0", false);
   InstallApp(kNewVersion, false);
   InstallInstaller();
-  const base::FilePath other = install_.Append(relative);
-  ASSERT_TRUE(testing_util::CreateDirectories(other.DirName()));
-  ASSERT_TRUE(testing_util::CopyFileTo(
-      testing_util::BinDir().Append(L"installer_double.exe"), other));
+  const base::FilePath other = install_.dir().Append(relative);
+  ASSERT_TRUE(testing_util::TestInstallation::AddInstaller(other));
 
   EXPECT_TRUE(RunLauncher({L"--enable_log"}).empty());
 
@@ -333,9 +319,10 @@ TEST_F(VersionSwitchTest,
   for (const InstallerRun& r : runs)
     EXPECT_EQ(r.at("cwd"), base::WideToUTF8(temp_.path().value()));
   // Both installer runs of the flow are accounted for above.
-  EXPECT_EQ(::GetFileAttributesW(RecordOf(other).value().c_str()),
-            INVALID_FILE_ATTRIBUTES);
-  ExpectEvent(OnlyEventParams(), {0, 1, 1, "[]", "[]", "[]"});
+  EXPECT_FALSE(double_record::Record::Read(other).exists());
+  EXPECT_EQ(
+      OnlyEventParamsText(),
+      UntaggedParams("1.2.0", "[]", "[]", {0, 1, 1, 1, 1, 1}, "1.3.0", "[]"));
 }
 
 // Both versions' main executables are there but are no programs: the new
@@ -354,8 +341,9 @@ TEST_F(VersionSwitchTest, NeitherVersionStarts) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, L"Error: Program failed to start!\n");
   // 193: ERROR_BAD_EXE_FORMAT, once for each version.
-  ExpectEvent(OnlyEventParams(),
-              {0, 0, 0, "[2001,3003,2001]", "[193,193]", "[]"});
+  EXPECT_EQ(OnlyEventParamsText(),
+            UntaggedParams("1.2.0", "[2001,3003,2001]", "[]",
+                           {0, 1, 0, 1, 0, 1}, "1.3.0", "[193,193]"));
   const auto runs = WaitForInstallerRuns(2);
   ASSERT_EQ(runs.size(), 2u);
   const std::string installer = base::WideToUTF8(Installer().value());

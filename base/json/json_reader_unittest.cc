@@ -349,6 +349,7 @@ class JSONFileTest : public ::testing::Test {
 };
 
 TEST_F(JSONFileTest, ReadsAndParses) {
+  // Only the reader is tested: no launcher installation around the file.
   const FilePath path = dir_.path().Append(L"launcher_config.json");
   ASSERT_TRUE(testing_util::WriteStringToFile(
       path, "\xEF\xBB\xBF{\"app_name\": \"app\" // name\n}"));

@@ -6,13 +6,14 @@
 #include <string>
 
 #include "base/strings/utf_string_conversions.h"
+#include "testing/doubles/record_reader.h"
 #include "testing/helpers/test_util.h"
 
 namespace {
 
+using double_record::Record;
 using testing_util::BinDir;
 using testing_util::CopyFileTo;
-using testing_util::ReadFileToString;
 using testing_util::ScopedTempDir;
 using testing_util::WriteStringToFile;
 
@@ -22,10 +23,8 @@ base::FilePath SystemCmd() {
   return base::FilePath(dir).Append(L"cmd.exe");
 }
 
-bool Exists(const base::FilePath& path) {
-  return ::GetFileAttributesW(path.value().c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
+// The test application below is copied as a program of its own, with no
+// launcher installation around it: base's tests need none of the launcher.
 TEST(LaunchProcessTest, PassesArgumentsAndWorkingDirectory) {
   ScopedTempDir dir;
   const base::FilePath app = dir.path().Append(L"my app.exe");
@@ -44,12 +43,12 @@ TEST(LaunchProcessTest, PassesArgumentsAndWorkingDirectory) {
   ASSERT_TRUE(process.WaitForExit(&exit_code));
   EXPECT_EQ(exit_code, 0);
 
-  std::string record;
-  ASSERT_TRUE(
-      ReadFileToString(base::FilePath(app.value() + L".record"), &record));
-  EXPECT_EQ(record, "cmd=\"" + base::WideToUTF8(app.value()) +
-                        "\" --name=\"a b\" \"plain \\\"quoted\\\"\"\ncwd=" +
-                        base::WideToUTF8(work.value()) + "\n");
+  const Record record = Record::Read(app);
+  ASSERT_TRUE(record.exists());
+  EXPECT_EQ(record.text(),
+            "cmd=\"" + base::WideToUTF8(app.value()) +
+                "\" --name=\"a b\" \"plain \\\"quoted\\\"\"\ncwd=" +
+                base::WideToUTF8(work.value()) + "\n");
 }
 
 TEST(LaunchProcessTest, ReportsTheFullExitCode) {
@@ -140,7 +139,7 @@ TEST(LaunchProcessTest, LeavesTheLastErrorOfAFailedStart) {
     EXPECT_FALSE(process.WaitForExit(nullptr));
   }
   // Nothing was started, so app.exe never ran.
-  EXPECT_FALSE(Exists(base::FilePath(app.value() + L".record")));
+  EXPECT_FALSE(Record::Read(app).exists());
 }
 
 // A relative program resolves against this process's working folder, not
@@ -166,11 +165,11 @@ TEST(LaunchProcessTest, RelativeAndLongPathPrograms) {
   ASSERT_TRUE(relative.IsValid()) << error;
   ASSERT_TRUE(relative.WaitForExit(nullptr));
 
-  std::string record;
-  ASSERT_TRUE(ReadFileToString(here.Append(L"prog.exe.record"), &record));
-  EXPECT_EQ(record,
+  Record record = Record::Read(here.Append(L"prog.exe"));
+  ASSERT_TRUE(record.exists());
+  EXPECT_EQ(record.text(),
             "cmd=prog.exe\ncwd=" + base::WideToUTF8(there.value()) + "\n");
-  EXPECT_FALSE(Exists(there.Append(L"prog.exe.record")));
+  EXPECT_FALSE(Record::Read(there.Append(L"prog.exe")).exists());
 
   const base::FilePath long_path(L"\\\\?\\" +
                                  there.Append(L"prog.exe").value());
@@ -178,9 +177,9 @@ TEST(LaunchProcessTest, RelativeAndLongPathPrograms) {
       base::LaunchProcess(base::CommandLine(long_path), base::LaunchOptions());
   ASSERT_TRUE(prefixed.IsValid()) << ::GetLastError();
   ASSERT_TRUE(prefixed.WaitForExit(nullptr));
-  ASSERT_TRUE(ReadFileToString(there.Append(L"prog.exe.record"), &record));
-  EXPECT_EQ(record.substr(0, record.find('\n')),
-            "cmd=" + base::WideToUTF8(long_path.value()));
+  record = Record::Read(there.Append(L"prog.exe"));
+  ASSERT_TRUE(record.exists());
+  EXPECT_EQ(record.ValueOf("cmd"), base::WideToUTF8(long_path.value()));
 }
 
 // A folder in parent whose path, without the long-path prefix, is length
@@ -252,8 +251,7 @@ TEST(LaunchProcessTest, WorkingFolderMustFitInMaxPath) {
                        (c.separator ? L"\\" : L""));
     ASSERT_EQ(options.current_directory.value().size(), c.length);
 
-    const base::FilePath record(app.value() + L".record");
-    ::DeleteFileW(record.value().c_str());
+    ::DeleteFileW(double_record::RecordPathOf(app).value().c_str());
     DWORD error = 0;
     base::Process process = base::LaunchProcess(
         base::CommandLine(c.program.empty() ? app : base::FilePath(c.program)),
@@ -262,10 +260,9 @@ TEST(LaunchProcessTest, WorkingFolderMustFitInMaxPath) {
     EXPECT_EQ(process.IsValid(), c.error == ERROR_SUCCESS);
     if (!process.IsValid()) continue;
     ASSERT_TRUE(process.WaitForExit(nullptr));
-    std::string text;
-    ASSERT_TRUE(ReadFileToString(record, &text));
-    EXPECT_EQ(text.substr(text.find("\ncwd=")),
-              "\ncwd=" + base::WideToUTF8(folder.value()) + "\n");
+    const Record record = Record::Read(app);
+    ASSERT_TRUE(record.exists());
+    EXPECT_EQ(record.ValueOf("cwd"), base::WideToUTF8(folder.value()));
   }
 }
 

@@ -3,8 +3,9 @@
 // first call of one of its functions. Every operation loads its DLLs from
 // the system folder through base::win::LoadSystemLibrary before its first
 // call, and fails on its own without them; so the helper finds each DLL
-// loaded already and takes that module. A call into a DLL that is not loaded
-// yet skipped its operation's load: a programming error, which stops the
+// loaded already and takes that module. A call into a DLL that
+// LoadSystemLibrary has not loaded (not at all, or only as another DLL's
+// import) skipped its operation's load: a programming error, which stops the
 // process (CHECK) instead of loading the DLL by name along the search path,
 // where a file of the same name may have been put beside the program. A
 // function missing from a loaded DLL is logged and ends in the helper's
@@ -16,6 +17,7 @@
 
 #include "base/check.h"
 #include "base/logging.h"
+#include "base/win/system_library.h"
 
 // The Microsoft headers declare the hooks const unless asked otherwise.
 #if defined(_MSC_VER) && !defined(DELAYIMP_INSECURE_WRITABLE_HOOKS)
@@ -28,11 +30,15 @@ namespace {
 
 FARPROC WINAPI NotifyHook(unsigned notification, PDelayLoadInfo info) {
   if (notification != dliNotePreLoadLibrary) return nullptr;
-  // One more reference to the module, which the helper drops again should
+  // Only a module that LoadSystemLibrary handed out counts: one that another
+  // DLL brought in (shell32 brings user32) says nothing of the operation's
+  // own load, which is missing wherever that other DLL is not loaded. One
+  // more reference to the module, which the helper drops again should
   // another thread have stored it first.
   HMODULE module = nullptr;
   const bool loaded_before_its_first_call =
-      ::GetModuleHandleExA(0, info->szDll, &module) != FALSE;
+      ::GetModuleHandleExA(0, info->szDll, &module) != FALSE &&
+      base::win::WasLoadedAsSystemLibrary(module);
   if (!loaded_before_its_first_call) {
     LOG(ERROR) << "A call into " << info->szDll
                << " before base::win::LoadSystemLibrary loaded it";

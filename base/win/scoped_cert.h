@@ -10,7 +10,13 @@
 // carries a reference count (CertDuplicateCertificateContext,
 // CertDuplicateCertificateChain and CertDuplicateStore hand back the same
 // pointer with one more reference), so an owner may be reset to another
-// reference to what it holds.
+// reference to what it holds. Unlike ScopedComPtr, these owners cannot see a
+// reset to what they hold without such a reference: the free calls tell
+// nothing of the count (CertFreeCertificateContext always answers TRUE,
+// CertFreeCertificateChain returns nothing, and CertCloseStore's check flag
+// speaks of the contexts still in use, not of the store's own references),
+// so that reset frees the object and the owner frees it again later. Reset
+// an owner to what it holds only through the duplicate call.
 
 namespace base {
 namespace win {

@@ -7,6 +7,7 @@
 
 #include <utility>
 
+#include "base/check.h"
 #include "base/scoped_generic.h"
 #include "base/win/system_library.h"
 
@@ -38,10 +39,14 @@ class ScopedComPtr {
 
   // Takes over pointer's reference, then releases the one it held. Handed
   // the pointer it holds (QueryInterface of the same interface hands back
-  // the same pointer), it holds that new reference.
+  // the same pointer), it holds that new reference. Handed it without a
+  // reference of the caller's own, the release ends the object that the
+  // owner keeps and would release again: that stops the process.
   void reset(Interface* pointer = nullptr) {
     Interface* old = std::exchange(pointer_, pointer);
-    if (old) old->Release();
+    if (!old) return;
+    const ULONG remaining = old->Release();
+    CHECK(remaining != 0 || old != pointer);
   }
 
   // The slot for an API that hands out a new reference (CoCreateInstance,

@@ -1,8 +1,10 @@
 #include "base/win/system_library.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
+#include "base/check.h"
 #include "base/logging.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/synchronization/lock.h"
@@ -24,6 +26,25 @@ bool FirstFailureOf(const wchar_t* name) {
   }
   logged.emplace_back(name);
   return true;
+}
+
+// The modules LoadSystemLibrary handed out, each once, filled from the
+// front. A fixed table without a lock or an allocation, set up before the
+// program runs: the launcher's one load before its start stays a
+// compare-exchange or two. More than the programs' DLLs and those the
+// system DLLs need by name, with room to spare.
+constexpr size_t kMaxSystemLibraries = 32;
+std::atomic<HMODULE> g_system_libraries[kMaxSystemLibraries];
+
+void RecordSystemLibrary(HMODULE module) {
+  bool recorded = false;
+  for (std::atomic<HMODULE>& slot : g_system_libraries) {
+    HMODULE seen = nullptr;
+    recorded = slot.compare_exchange_strong(seen, module) || seen == module;
+    if (recorded) break;
+  }
+  // A new system DLL needs a larger table.
+  CHECK(recorded);
 }
 
 using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
@@ -91,7 +112,10 @@ HMODULE LoadSystemLibrary(const wchar_t* name) {
       GetSetDefaultDllDirectories()
           ? ::LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)
           : LoadFromSystemFolderPath(name);
-  if (module) return module;
+  if (module) {
+    RecordSystemLibrary(module);
+    return module;
+  }
   const DWORD error = ::GetLastError();
   if (FirstFailureOf(name)) {
     ELOG(ERROR, error) << "Cannot load " << WideToUTF8(name)
@@ -106,6 +130,15 @@ bool LoadSystemLibraries(std::initializer_list<const wchar_t*> names) {
     if (!LoadSystemLibrary(name)) return false;
   }
   return true;
+}
+
+bool WasLoadedAsSystemLibrary(HMODULE module) {
+  for (const std::atomic<HMODULE>& slot : g_system_libraries) {
+    const HMODULE seen = slot.load();
+    if (!seen) return false;
+    if (seen == module) return true;
+  }
+  return false;
 }
 
 void DisableDllSearchFlagsForTesting() { g_search_flags_disabled = true; }

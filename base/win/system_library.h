@@ -38,6 +38,11 @@ HMODULE LoadSystemLibrary(const wchar_t* name);
 // they delay-load, whatever SetDefaultDllDirectories said).
 bool LoadSystemLibraries(std::initializer_list<const wchar_t*> names);
 
+// Whether module is one that LoadSystemLibrary handed out: the delay-load
+// hooks take no other, so a call that no load here preceded is caught even
+// when some other DLL brought the module in (shell32 brings user32).
+bool WasLoadedAsSystemLibrary(HMODULE module);
+
 // Makes the process act as on a system without SetDefaultDllDirectories and
 // the LOAD_LIBRARY_SEARCH_* flags, for a test of that way; before the first
 // call of the functions above.

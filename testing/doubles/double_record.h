@@ -4,29 +4,25 @@
 // What the doubles of outside programs share: each appends what it was given
 // to "<own path>.record" as key=value lines ("cmd=", "cwd=", ...), and reads
 // what it should do from "<own path>.behaviour", key=value lines as well.
-// Header-only and on the Windows API, so a double needs little of base.
+// Tests read the records with testing/doubles/record_reader.h. Header-only
+// on base, so a double links nothing else; text is UTF-8 through
+// base::WideToUTF8 and base::UTF8ToWide.
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
+#include "base/files/scoped_file.h"
+#include "base/path_service.h"
 #include "base/win/scoped_handle.h"
 
 namespace double_record {
 
-inline std::string ToUtf8(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(),
-                                         static_cast<int>(text.size()), nullptr,
-                                         0, nullptr, nullptr);
-  std::string out(size, '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                        out.data(), size, nullptr, nullptr);
-  return out;
-}
-
 // Appends text to the file at path, creating it; shared so that concurrent
-// runs and a reading test do not lock each other out. False when not all of
-// it was written.
+// runs and a reading test do not lock each other out. Through
+// FILE_APPEND_DATA rather than the C runtime's append mode, which seeks to
+// the end and then writes: two runs at once could then write over each
+// other. False when not all of it was written.
 inline bool AppendToFile(const std::wstring& path, const std::string& text) {
   const base::win::ScopedHandle file(::CreateFileW(
       path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -38,29 +34,17 @@ inline bool AppendToFile(const std::wstring& path, const std::string& text) {
          written == text.size();
 }
 
-inline std::wstring FromUtf8(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  const int size = ::MultiByteToWideChar(
-      CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(size, L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                        out.data(), size);
-  return out;
-}
-
 // The whole file at path, empty when it cannot be read (a double's
 // behaviour file is optional).
 inline std::string ReadWholeFile(const std::wstring& path) {
-  const base::win::ScopedHandle file(::CreateFileW(
-      path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-      OPEN_EXISTING, 0, nullptr));
+  const base::ScopedFILE file(_wfopen(path.c_str(), L"rb"));
   if (!file.is_valid()) return std::string();
   std::string text;
   char buffer[4096];
-  DWORD read = 0;
-  while (::ReadFile(file.get(), buffer, sizeof(buffer), &read, nullptr) &&
-         read > 0)
+  for (size_t read;
+       (read = std::fread(buffer, 1, sizeof(buffer), file.get())) > 0;) {
     text.append(buffer, read);
+  }
   return text;
 }
 
@@ -81,10 +65,9 @@ inline std::string ValueOf(const std::string& text, const std::string& key) {
 
 // The program's own path, empty when it cannot be read.
 inline std::wstring OwnPath() {
-  wchar_t exe[MAX_PATH * 4];
-  const DWORD len = ::GetModuleFileNameW(nullptr, exe, MAX_PATH * 4);
-  if (len == 0 || len >= MAX_PATH * 4) return std::wstring();
-  return std::wstring(exe, len);
+  base::FilePath exe;
+  return base::PathService::Get(base::FILE_EXE, &exe) ? exe.value()
+                                                      : std::wstring();
 }
 
 // The working folder, empty when it cannot be read.

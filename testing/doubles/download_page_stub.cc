@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/strings/utf_string_conversions.h"
 #include "testing/doubles/double_record.h"
 
 int wmain() {
@@ -11,7 +12,7 @@ int wmain() {
   if (own.empty()) return 1;
   return double_record::AppendToFile(
              own + L".record",
-             "cmd=" + double_record::ToUtf8(::GetCommandLineW()) + "\n")
+             "cmd=" + base::WideToUTF8(::GetCommandLineW()) + "\n")
              ? 0
              : 1;
 }

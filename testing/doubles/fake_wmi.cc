@@ -1,6 +1,7 @@
 #include "testing/doubles/fake_wmi.h"
 
 #include "base/win/registry.h"
+#include "base/win/system_library.h"
 #include "testing/helpers/test_util.h"
 
 namespace testing_util {
@@ -57,6 +58,10 @@ WmiValue WmiGetFails(HRESULT hr) {
 }
 
 RegisteredFakeWmiLocator::RegisteredFakeWmiLocator() {
+  // For the answers' values. A test program may delay-load oleaut32, as the
+  // launcher does, and then takes it only from this load: not from the fake
+  // locator's own import of it.
+  if (!base::win::LoadSystemLibrary(L"oleaut32.dll")) return;
   const std::wstring dll = BinDir().Append(L"fake_wmi_locator.dll").value();
   module_ = ::LoadLibraryW(dll.c_str());
   if (!module_ || !Resolve(module_, "FakeWmiBegin", &begin_) ||

@@ -29,11 +29,10 @@
 #include <cwchar>
 #include <string>
 
+#include "base/strings/utf_string_conversions.h"
 #include "testing/doubles/double_record.h"
 
-using double_record::FromUtf8;
 using double_record::ReadWholeFile;
-using double_record::ToUtf8;
 using double_record::ValueOf;
 
 namespace {
@@ -67,13 +66,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   }
   // Read first: whether the awaited file was there before this run did
   // anything, so a file that appears during the run does not count.
-  const std::string watch = ValueOf(behaviour, "watch." + ToUtf8(verb));
+  const std::string watch =
+      ValueOf(behaviour, "watch." + base::WideToUTF8(verb));
   std::string watched = "-";
   if (!watch.empty()) {
-    watched =
-        ::GetFileAttributesW(FromUtf8(watch).c_str()) == INVALID_FILE_ATTRIBUTES
-            ? "0"
-            : "1";
+    watched = ::GetFileAttributesW(base::UTF8ToWide(watch).c_str()) ==
+                      INVALID_FILE_ATTRIBUTES
+                  ? "0"
+                  : "1";
   }
   const bool before_launch = verb == L"switch_version_before_launch";
   int exit_code = 0;
@@ -90,8 +90,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
   }
   double_record::AppendToFile(
-      own + L".record", "cmd=" + ToUtf8(command_line) + "\ncwd=" + ToUtf8(cwd) +
-                            "\nwatched=" + watched +
+      own + L".record", "cmd=" + base::WideToUTF8(command_line) + "\ncwd=" +
+                            base::WideToUTF8(cwd) + "\nwatched=" + watched +
                             "\ncreated=" + CreationTime() + "\n\n");
   if (before_launch)
     double_record::AppendToFile(own + L".before_launch_done", std::string());

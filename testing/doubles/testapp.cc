@@ -14,11 +14,10 @@
 #include <cwchar>
 #include <string>
 
+#include "base/strings/utf_string_conversions.h"
 #include "testing/doubles/double_record.h"
 
 namespace {
-
-using double_record::ToUtf8;
 
 DWORD StayAliveMs(const wchar_t* command_line) {
   const wchar_t* found = std::wcsstr(command_line, L"--stay_alive_ms=");
@@ -38,16 +37,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       double_record::ReadWholeFile(own + L".behaviour"), "watch");
   std::string watched;
   if (!watch.empty()) {
-    watched = ::GetFileAttributesW(double_record::FromUtf8(watch).c_str()) ==
+    watched = ::GetFileAttributesW(base::UTF8ToWide(watch).c_str()) ==
                       INVALID_FILE_ATTRIBUTES
                   ? "watched=0\n"
                   : "watched=1\n";
   }
   const wchar_t* command_line = ::GetCommandLineW();
   double_record::AppendToFile(
-      own + L".record", "cmd=" + ToUtf8(command_line) + "\ncwd=" +
-                            ToUtf8(double_record::CurrentDirectory()) + "\n" +
-                            watched);
+      own + L".record",
+      "cmd=" + base::WideToUTF8(command_line) + "\ncwd=" +
+          base::WideToUTF8(double_record::CurrentDirectory()) + "\n" + watched);
   if (const DWORD ms = StayAliveMs(command_line)) ::Sleep(ms);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/win/scoped_handle.h"
+#include "testing/doubles/record_reader.h"
 #include "testing/helpers/debugger.h"
 #include "testing/helpers/pe_imports.h"
 
@@ -132,12 +133,9 @@ std::vector<std::string> LoadedMarkers(
   std::vector<std::string> loaded;
   for (const base::FilePath& folder : folders) {
     for (const std::string& name : names) {
-      const base::FilePath path =
-          folder.Append(base::UTF8ToWide(name + ".record"));
-      if (::GetFileAttributesW(path.value().c_str()) !=
-          INVALID_FILE_ATTRIBUTES) {
-        loaded.push_back(path.AsUTF8Unsafe());
-      }
+      const base::FilePath marker = folder.Append(base::UTF8ToWide(name));
+      if (double_record::Record::Read(marker).exists())
+        loaded.push_back(double_record::RecordPathOf(marker).AsUTF8Unsafe());
     }
   }
   return loaded;

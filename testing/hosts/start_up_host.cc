@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "base/strings/utf_string_conversions.h"
 #include "launcher/start_up.h"
 #include "testing/doubles/double_record.h"
 
@@ -20,7 +21,7 @@ HRESULT WINAPI RecordingSetAumid(PCWSTR id) {
   std::string line = "id=";
   if (id) {
     line.push_back('"');
-    line.append(double_record::ToUtf8(id)).push_back('"');
+    line.append(base::WideToUTF8(id)).push_back('"');
   } else {
     line.append("null");
   }

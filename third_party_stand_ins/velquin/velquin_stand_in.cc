@@ -14,11 +14,11 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "base/strings/string_number_conversions.h"
 #include "base/win/scoped_handle.h"
 
 namespace velquin {
@@ -167,15 +167,8 @@ void VelquinWrapperBase::UploadJankFile(JankUploadRequest request) {
   ++uploads_;
   // The raw bytes, so that tests check the layout independently of this
   // header's field names.
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&request);
-  std::string hex;
-  for (size_t i = 0; i < sizeof(request); ++i) {
-    char two[3];
-    std::snprintf(two, sizeof(two), "%02x", bytes[i]);
-    hex += two;
-  }
   Record("UploadJankFile");
-  Record("request.bytes " + hex);
+  Record("request.bytes " + base::HexEncodeLower(&request, sizeof(request)));
   Record("request.size " + std::to_string(request.size));
   Record("request.file_path " + Text(request.file_path));
   Record("request.thread_id " + std::to_string(request.thread_id));

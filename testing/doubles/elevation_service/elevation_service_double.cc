@@ -30,14 +30,13 @@
 #include "elevator.h"
 #include "elevator_double_ids.h"
 
+#include "base/strings/utf_string_conversions.h"
 #include "base/win/scoped_com.h"
 #include "base/win/scoped_handle.h"
 #include "testing/doubles/com_object.h"
 #include "testing/doubles/double_record.h"
 
 namespace {
-
-using double_record::ToUtf8;
 
 struct Settings {
   CLSID clsid = {};
@@ -127,7 +126,7 @@ class Channel : public testing_util::ComObject<IElevatorChannel> {
                   std::to_string(blanket->imp_level) + "," +
                   (blanket->has_auth_identity ? "identity" : "no identity") +
                   "," + std::to_string(blanket->capabilities);
-    AppendRecord("cmd=" + ToUtf8(cmd_line) +
+    AppendRecord("cmd=" + base::WideToUTF8(cmd_line) +
                  "\ncaller_pid=" + std::to_string(caller_proc_id) +
                  "\nblanket=" + blanket_text + "\n");
     *proc_handle = 0;
