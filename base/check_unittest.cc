@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/files/file_path.h"
+#include "base/win/scoped_handle.h"
 #include "testing/helpers/test_util.h"
 
 namespace logging {
@@ -60,10 +61,14 @@ TEST(CheckTest, ABrokenInvariantStopsTheProcess) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(std::wstring(c.mode)));
     const base::FilePath error_file = temp.path().Append(L"stderr.txt");
-    const auto result = testing_util::RunProcessWithStandardError(
-        L"\"" + BinDir().Append(L"check_test_child.exe").value() + L"\" " +
-            c.mode,
-        base::FilePath(), error_file);
+    const base::win::ScopedHandle error_output =
+        testing_util::CreateOutputFile(error_file);
+    ASSERT_TRUE(error_output.is_valid()) << ::GetLastError();
+    const auto result = testing_util::RunProcess(
+        {.command_line = L"\"" +
+                         BinDir().Append(L"check_test_child.exe").value() +
+                         L"\" " + c.mode,
+         .stderr_handle = error_output.get()});
     ASSERT_TRUE(result.started) << result.start_error;
     ASSERT_FALSE(result.timed_out);
     EXPECT_EQ(result.exit_code, c.exit_code);

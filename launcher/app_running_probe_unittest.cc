@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "base/win/scoped_handle.h"
+#include "base/process/process.h"
 #include "launcher/launcher.h"
 #include "launcher/launcher_test_api.h"
 #include "testing/helpers/log_capture.h"
@@ -47,31 +47,24 @@ class RunningCopy {
   explicit RunningCopy(const std::wstring& file_name) {
     const base::FilePath exe = dir_.path().Append(file_name);
     if (!CopyFileTo(BinDir().Append(L"idle_app.exe"), exe)) return;
-    std::wstring command_line = L"\"" + exe.value() + L"\" 60000";
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info = {};
-    if (!::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE,
-                          0, nullptr, nullptr, &startup, &info))
-      return;
-    const base::win::ScopedHandle thread(info.hThread);
-    process_.reset(info.hProcess);
+    process_ = testing_util::StartProcess(
+        {.command_line = L"\"" + exe.value() + L"\" 60000"});
   }
   // The copy has ended by the time the case does.
   ~RunningCopy() {
-    if (!process_.is_valid()) return;
-    EXPECT_TRUE(::TerminateProcess(process_.get(), 0)) << ::GetLastError();
-    EXPECT_EQ(::WaitForSingleObject(process_.get(), 10000), WAIT_OBJECT_0)
+    if (!process_.IsValid()) return;
+    EXPECT_TRUE(::TerminateProcess(process_.Handle(), 0)) << ::GetLastError();
+    EXPECT_EQ(::WaitForSingleObject(process_.Handle(), 10000), WAIT_OBJECT_0)
         << "the copy did not end";
   }
   RunningCopy(const RunningCopy&) = delete;
   RunningCopy& operator=(const RunningCopy&) = delete;
 
-  bool started() const { return process_.is_valid(); }
+  bool started() const { return process_.IsValid(); }
 
  private:
   ScopedTempDir dir_;
-  base::win::ScopedHandle process_;
+  base::Process process_;
 };
 
 enum class WindowKind { kTopLevel, kMessageOnly };

@@ -23,6 +23,7 @@ using testing_util::BinDir;
 using testing_util::CopyFileTo;
 using testing_util::ReadFileToString;
 using testing_util::ScopedTempDir;
+using testing_util::StartProcess;
 using testing_util::WaitFor;
 
 // Generous: a loaded machine can take seconds to start a Wine process.
@@ -88,7 +89,9 @@ class ErrorDialogTest : public ::testing::Test {
   void Show(const std::wstring& message) {
     const std::wstring command_line =
         L"\"" + host_.value() + L"\" \"" + message + L"\"";
-    process_ = job_.Start(command_line, dir_.path());
+    process_ = StartProcess({.command_line = command_line,
+                             .working_dir = dir_.path(),
+                             .job = &job_});
     ASSERT_TRUE(process_.IsValid()) << job_.error();
     FindBoxArgs args = {::GetProcessId(process_.Handle()), nullptr};
     ASSERT_TRUE(WaitFor(

@@ -321,7 +321,8 @@ bool RunHost(const base::FilePath& dir, const HostCase& c, HostOutput* out) {
   const std::wstring program =
       host.value().size() < MAX_PATH ? host.value() : L"\\\\?\\" + host.value();
   const auto run = testing_util::RunProcess(
-      L"\"" + program + L"\" \"" + result.value() + L"\"", dir);
+      {.command_line = L"\"" + program + L"\" \"" + result.value() + L"\"",
+       .working_dir = dir});
   if (!run.started || run.exit_code != 0) {
     ADD_FAILURE() << "run failed: " << run.start_error << " " << run.exit_code;
     return false;

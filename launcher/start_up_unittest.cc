@@ -39,7 +39,8 @@ TEST_P(StartUpAumidTest, SetsTheConfiguredId) {
   ASSERT_TRUE(CopyWithTag(BinDir().Append(L"start_up_host.exe"), host, c.tag));
   const base::FilePath record = dir.path().Append(L"aumid.txt");
   const auto run = RunProcess(
-      L"\"" + host.value() + L"\" \"" + record.value() + L"\"", dir.path());
+      {.command_line = L"\"" + host.value() + L"\" \"" + record.value() + L"\"",
+       .working_dir = dir.path()});
   ASSERT_TRUE(run.started) << run.start_error;
   ASSERT_EQ(run.exit_code, 0u);
   // The host has ended: no record means no call.

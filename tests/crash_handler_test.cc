@@ -22,7 +22,7 @@ using testing_util::BinDir;
 using testing_util::CopyFileTo;
 using testing_util::CreateDirectories;
 using testing_util::ReadFileToString;
-using testing_util::RunProcessTree;
+using testing_util::RunProcess;
 using testing_util::ScopedTempDir;
 
 constexpr DWORD kCrashExit = 0x7A71;
@@ -95,7 +95,9 @@ class CrashFolder {
   // ended too: by then a reporter that ran has left its record.
   testing_util::ProcessResult Run(const std::string& mode,
                                   const std::vector<std::string>& steps) {
-    return RunProcessTree(Command(mode, steps), root());
+    return RunProcess({.command_line = Command(mode, steps),
+                       .working_dir = root(),
+                       .wait_for_tree = true});
   }
 
  private:
@@ -405,7 +407,10 @@ TEST(CrashReporterLocationTest,
   ASSERT_TRUE(::SetCurrentDirectoryW(deep.c_str()));
   testing_util::ScopedJob job;
   const base::Process process =
-      job.Start(command, current, nullptr, 0, base::FilePath(kChild));
+      testing_util::StartProcess({.command_line = command,
+                                  .working_dir = current,
+                                  .program = base::FilePath(kChild),
+                                  .job = &job});
   ASSERT_TRUE(::SetCurrentDirectoryW(saved));
   ASSERT_TRUE(process.IsValid()) << job.error();
   DWORD exit_code = 0;
@@ -479,10 +484,11 @@ TEST(CrashWaitTest, ReporterExitWithoutSignalKeepsProcessWaiting) {
       folder.TrayDir().Append(L"zq_crash_reporter.exe.behaviour"),
       "no_signal=1"));
   testing_util::ScopedJob job;
-  const base::Process child =
-      job.Start(folder.Command("access_violation",
-                               {"install|1|a", "dir|" + folder.TrayDirArg()}),
-                folder.root());
+  const base::Process child = testing_util::StartProcess(
+      {.command_line = folder.Command(
+           "access_violation", {"install|1|a", "dir|" + folder.TrayDirArg()}),
+       .working_dir = folder.root(),
+       .job = &job});
   ASSERT_TRUE(child.IsValid()) << job.error();
   // The record is complete before the reporter ends; until it is there,
   // the child alone in the job says nothing.

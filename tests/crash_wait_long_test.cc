@@ -30,7 +30,9 @@ TEST(CrashHandOffLongTest, ReporterThatNeverSignalsCostsTheFullWait) {
 
   const ULONGLONG start = ::GetTickCount64();
   const testing_util::ProcessResult result = testing_util::RunProcess(
-      L"\"" + launcher.value() + L"\" --invoke_crash", temp.path(), 120000);
+      {.command_line = L"\"" + launcher.value() + L"\" --invoke_crash",
+       .working_dir = temp.path(),
+       .timeout_ms = 120000});
   const ULONGLONG elapsed = ::GetTickCount64() - start;
   ASSERT_TRUE(result.started);
   EXPECT_FALSE(result.timed_out);

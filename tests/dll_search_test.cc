@@ -13,6 +13,7 @@
 
 #include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
+#include "base/win/scoped_handle.h"
 #include "testing/helpers/dll_planting.h"
 #include "testing/helpers/test_util.h"
 
@@ -36,8 +37,14 @@ RunOutcome RunChild(const base::FilePath& program, const std::wstring& mode,
                     const base::FilePath& working_dir,
                     const base::FilePath& error_file) {
   RunOutcome outcome;
-  const auto result = testing_util::RunProcessWithStandardError(
-      L"\"" + program.value() + L"\" " + mode, working_dir, error_file);
+  const base::win::ScopedHandle error_output =
+      testing_util::CreateOutputFile(error_file);
+  EXPECT_TRUE(error_output.is_valid()) << ::GetLastError();
+  if (!error_output.is_valid()) return outcome;
+  const auto result = testing_util::RunProcess(
+      {.command_line = L"\"" + program.value() + L"\" " + mode,
+       .working_dir = working_dir,
+       .stderr_handle = error_output.get()});
   EXPECT_TRUE(result.started) << result.start_error;
   EXPECT_FALSE(result.timed_out);
   outcome.exit_code = result.exit_code;

@@ -94,7 +94,9 @@ TEST_F(DumpCourierDllTest, TakesOnlyVelquinFromItsFolder) {
                                                orders);
     ASSERT_TRUE(overrides.ok());
     const testing_util::ProcessResult result =
-        testing_util::RunProcessTree(CommandLine(), cwd_);
+        testing_util::RunProcess({.command_line = CommandLine(),
+                                  .working_dir = cwd_,
+                                  .wait_for_tree = true});
     EXPECT_TRUE(result.started) << result.error;
     EXPECT_FALSE(result.timed_out) << result.error;
     EXPECT_EQ(result.exit_code, 0u);

@@ -17,24 +17,23 @@ void DumpCourierTest::SetUp() {
   record_ = record_dir_.path().Append(L"velquin.record");
   SetEnv(L"VELQUIN_STAND_IN_RECORD", record_.value().c_str());
 
-  std::wstring command =
-      L"\"" + BinDir().Append(L"dump_target.exe").value() + L"\"";
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof(startup);
+  std::string error;
   // Without a console: Wine would give it a console host of its own, which
   // may miss the end of a target ended at once, and would then hold the
   // test's output open.
-  ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE,
-                               DETACHED_PROCESS, nullptr, nullptr, &startup,
-                               &target_));
-  target_process_.reset(target_.hProcess);
-  target_thread_.reset(target_.hThread);
+  target_ = testing_util::StartProcess(
+      {.command_line =
+           L"\"" + BinDir().Append(L"dump_target.exe").value() + L"\"",
+       .creation_flags = DETACHED_PROCESS},
+      &error, &target_tid_);
+  ASSERT_TRUE(target_.IsValid()) << error;
+  target_pid_ = ::GetProcessId(target_.Handle());
 }
 
 void DumpCourierTest::TearDown() {
-  if (target_process_.is_valid()) {
-    ::TerminateProcess(target_process_.get(), 0);
-    ::WaitForSingleObject(target_process_.get(), 5000);
+  if (target_.IsValid()) {
+    ::TerminateProcess(target_.Handle(), 0);
+    ::WaitForSingleObject(target_.Handle(), 5000);
   }
 }
 
@@ -47,8 +46,8 @@ std::wstring DumpCourierTest::Arguments(
       {L"userid", L"--userid=user-1"},
       {L"app-version", L"--app-version=1.2.3"},
       {L"velquin-host", L"--velquin-host=https://velquin.example"},
-      {L"pid", L"--pid=" + std::to_wstring(target_.dwProcessId)},
-      {L"tid", L"--tid=" + std::to_wstring(target_.dwThreadId)},
+      {L"pid", L"--pid=" + std::to_wstring(target_pid_)},
+      {L"tid", L"--tid=" + std::to_wstring(target_tid_)},
   };
   // clang-format on
   std::wstring arguments;

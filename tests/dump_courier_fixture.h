@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/files/file_path.h"
-#include "base/win/scoped_handle.h"
+#include "base/process/process.h"
 #include "testing/helpers/debugger.h"
 #include "testing/helpers/test_util.h"
 
@@ -57,10 +57,10 @@ class DumpCourierTest : public ::testing::Test {
   testing_util::ScopedTempDir temp_;
   testing_util::ScopedTempDir record_dir_;
   base::FilePath record_;
-  // The target's ids; its handles are owned below.
-  PROCESS_INFORMATION target_ = {};
-  base::win::ScopedHandle target_process_;
-  base::win::ScopedHandle target_thread_;
+  // The target, and the ids the courier is told.
+  base::Process target_;
+  DWORD target_pid_ = 0;
+  DWORD target_tid_ = 0;
   // Declared after the folders: TMP, TEMP and the stand-in's settings are
   // restored before the folders they name go.
   testing_util::ScopedEnvironment env_;

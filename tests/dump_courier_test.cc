@@ -75,7 +75,7 @@ TEST_F(DumpCourierTest, DumpsTheProcessAndUploadsItsFile) {
   EXPECT_EQ(ReadTemp(stem), "");
   const std::string dump = ReadTemp(stem + L".dmp");
   ASSERT_EQ(dump.substr(0, 4), "MDMP");
-  EXPECT_EQ(DumpProcessId(dump), target_.dwProcessId);
+  EXPECT_EQ(DumpProcessId(dump), target_pid_);
   const std::string dump_path =
       base::WideToUTF8(temp_.path().Append(stem + L".dmp").value());
 
@@ -112,7 +112,7 @@ TEST_F(DumpCourierTest, DumpsTheProcessAndUploadsItsFile) {
            "UploadJankFile",
            "request.size 104",
            "request.file_path " + dump_path,
-           "request.thread_id " + std::to_string(target_.dwThreadId),
+           "request.thread_id " + std::to_string(target_tid_),
            "request.process_name electron.exe",
            "request.task_name browser_main_task",
            "UploadJankFile returns",
@@ -127,7 +127,7 @@ TEST_F(DumpCourierTest, DumpsTheProcessAndUploadsItsFile) {
   ASSERT_EQ(request.size(), 104u);
   EXPECT_EQ(U64At(request, 0) & 0xFFFFFFFF, 104u);
   EXPECT_NE(U64At(request, 8), 0u);  // the callback
-  EXPECT_EQ(U64At(request, 24), target_.dwThreadId);
+  EXPECT_EQ(U64At(request, 24), target_tid_);
   EXPECT_EQ(U64At(request, 32), 0u);
   EXPECT_EQ(U64At(request, 40), UINT64_MAX);
   EXPECT_EQ(U64At(request, 48), 0u);
@@ -231,16 +231,8 @@ class DumpNamePlanter {
     for (const std::string& arg : {std::string(STOVREL_LINK_PLANTER_SCRIPT),
                                    watched, host_target, control})
       command += L" \"" + base::UTF8ToWide(arg) + L"\"";
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info = {};
-    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
-                          nullptr, nullptr, &startup, &info)) {
-      error_ = "cannot start the planter: " + std::to_string(::GetLastError());
-      return;
-    }
-    // A host program: the handles Wine hands back for it are no real ones,
-    // so nothing to own; it is driven through files.
+    // It is driven through files.
+    if (!testing_util::StartHostProgram(command, &error_)) return;
     host_started_ = true;
     if (!testing_util::WaitFor(
             [this] {
@@ -402,30 +394,29 @@ TEST_F(DumpCourierTest, NumbersMayCarryOnePlusSign) {
   SetEnv(L"VELQUIN_STAND_IN_CALLBACK", L"sync");
   const CourierRun courier = Run(Arguments(
       {{L"appid", L"--appid=+42"},
-       {L"tid", (L"--tid=+" + std::to_wstring(target_.dwThreadId)).c_str()}}));
+       {L"tid", (L"--tid=+" + std::to_wstring(target_tid_)).c_str()}}));
   EXPECT_EQ(courier.run.exit_code, 0u);
   ASSERT_FALSE(courier.lines.empty());
   EXPECT_EQ(courier.lines.back(), "[dump_uploader]upload dump 1");
   const std::vector<std::string> calls = RecordLines();
   ASSERT_GE(calls.size(), 2u);
   EXPECT_EQ(calls[1], "CreateVelquinGlobalEnvBuilder app_id=42");
-  EXPECT_NE(
-      std::find(calls.begin(), calls.end(),
-                "request.thread_id " + std::to_string(target_.dwThreadId)),
-      calls.end());
+  EXPECT_NE(std::find(calls.begin(), calls.end(),
+                      "request.thread_id " + std::to_string(target_tid_)),
+            calls.end());
 }
 
 TEST_F(DumpCourierTest, HighBitsOfThePidAreDropped) {
   SetEnv(L"VELQUIN_STAND_IN_CALLBACK", L"sync");
   const std::wstring pid =
-      L"--pid=" + std::to_wstring((uint64_t{1} << 32) + target_.dwProcessId);
+      L"--pid=" + std::to_wstring((uint64_t{1} << 32) + target_pid_);
   const CourierRun courier = Run(Arguments({{L"pid", pid.c_str()}}));
   EXPECT_EQ(courier.run.exit_code, 0u);
   const std::wstring stem = TempFileStem(TempFiles());
   ASSERT_FALSE(stem.empty());
   const std::string dump = ReadTemp(stem + L".dmp");
   ASSERT_EQ(dump.substr(0, 4), "MDMP");
-  EXPECT_EQ(DumpProcessId(dump), target_.dwProcessId);
+  EXPECT_EQ(DumpProcessId(dump), target_pid_);
 }
 
 TEST_F(DumpCourierTest, ProcessThatCannotBeOpenedLeavesEmptyFiles) {
@@ -528,31 +519,28 @@ TEST_F(DumpCourierTest, TargetThatCannotBeDumpedEndsTheRun) {
   base::win::ScopedLocalAlloc<PSECURITY_DESCRIPTOR> refusing;
   ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
       L"D:", SDDL_REVISION_1, refusing.receive(), nullptr));
-  SECURITY_ATTRIBUTES attributes = {sizeof(attributes), refusing.get(), FALSE};
-  std::wstring command =
-      L"\"" + testing_util::BinDir().Append(L"dump_target.exe").value() + L"\"";
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION info = {};
-  // Without a console, like the fixture's target.
-  const BOOL started =
-      ::CreateProcessW(nullptr, command.data(), &attributes, nullptr, FALSE,
-                       DETACHED_PROCESS, nullptr, nullptr, &startup, &info);
-  ASSERT_TRUE(started);
-  // The creator's handles have every right; the process ends with the case.
-  const base::win::ScopedHandle refusing_process(info.hProcess);
-  const base::win::ScopedHandle refusing_thread(info.hThread);
+  std::string error;
+  // Without a console, like the fixture's target. The creator's handle has
+  // every right; the process ends with the case.
+  const base::Process refusing_process = testing_util::StartProcess(
+      {.command_line =
+           L"\"" + testing_util::BinDir().Append(L"dump_target.exe").value() +
+           L"\"",
+       .process_security = refusing.get(),
+       .creation_flags = DETACHED_PROCESS},
+      &error);
+  ASSERT_TRUE(refusing_process.IsValid()) << error;
   struct Ender {
     HANDLE process;
     ~Ender() {
       ::TerminateProcess(process, 0);
       ::WaitForSingleObject(process, 10000);
     }
-  } end_refusing{refusing_process.get()};
+  } end_refusing{refusing_process.Handle()};
 
   // The fixture's target, ended; the fixture holds its handle until the end.
-  ASSERT_TRUE(::TerminateProcess(target_.hProcess, 0));
-  ASSERT_EQ(::WaitForSingleObject(target_.hProcess, 10000), WAIT_OBJECT_0);
+  ASSERT_TRUE(::TerminateProcess(target_.Handle(), 0));
+  ASSERT_EQ(::WaitForSingleObject(target_.Handle(), 10000), WAIT_OBJECT_0);
 
   // clang-format off
   const struct {
@@ -560,10 +548,10 @@ TEST_F(DumpCourierTest, TargetThatCannotBeDumpedEndsTheRun) {
     DWORD pid;
     std::vector<std::string> lines;  // after the command-line line
   } cases[] = {
-      {"refuses access", info.dwProcessId,
+      {"refuses access", ::GetProcessId(refusing_process.Handle()),
        {"[dump_uploader]create failed err=5",
         "[dump_uploader]create dump failed"}},
-      {"ended", target_.dwProcessId,
+      {"ended", target_pid_,
        {"[dump_uploader]dump create 0", "[dump_uploader]create dump failed"}},
   };
   // clang-format on

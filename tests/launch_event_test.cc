@@ -63,7 +63,10 @@ class LaunchEventTest : public ::testing::Test {
                       const std::vector<std::wstring>& args) {
     base::CommandLine cmd(Launcher());
     for (const std::wstring& arg : args) cmd.AppendArgNative(arg);
-    base::Process process = job.Start(cmd.GetCommandLineString(), temp_.path());
+    base::Process process =
+        testing_util::StartProcess({.command_line = cmd.GetCommandLineString(),
+                                    .working_dir = temp_.path(),
+                                    .job = &job});
     EXPECT_TRUE(process.IsValid()) << job.error();
     return process;
   }

@@ -35,7 +35,8 @@ std::vector<LogLine> RunLauncher(const char* tag, int case_number) {
   EXPECT_TRUE(install.AddMain(L"1"));
   const base::FilePath& launcher = install.launcher();
   const auto result = testing_util::RunProcess(
-      L"\"" + launcher.value() + L"\" --enable_log", dir.path());
+      {.command_line = L"\"" + launcher.value() + L"\" --enable_log",
+       .working_dir = dir.path()});
   EXPECT_TRUE(result.started);
   EXPECT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_code, 0u);

@@ -95,8 +95,10 @@ struct Installation {
   // Runs the launcher until it and the reporter it may start have ended:
   // by then a reporter that ran has left its record.
   testing_util::ProcessResult Crash() {
-    const auto result = testing_util::RunProcessTree(
-        L"\"" + launcher.value() + L"\" --invoke_crash", dir);
+    const auto result = testing_util::RunProcess(
+        {.command_line = L"\"" + launcher.value() + L"\" --invoke_crash",
+         .working_dir = dir,
+         .wait_for_tree = true});
     EXPECT_TRUE(result.started) << result.error;
     EXPECT_FALSE(result.timed_out) << result.error;
     return result;

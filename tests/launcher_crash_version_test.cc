@@ -17,8 +17,6 @@ namespace {
 // environment: the version's own folder holds the reporter that runs, and
 // the reporter is told the expanded text.
 TEST(LauncherCrashVersionTest, ExpandableVersionIsExpanded) {
-  testing_util::ScopedEnvironment environment;
-  ASSERT_TRUE(environment.Set(L"STOVREL_TEST_VERSION", L"4.5.6"));
   testing_util::ScopedRegistryKey key(HKEY_CURRENT_USER,
                                       L"Software\\StovrelLauncherVersionTest");
   ASSERT_TRUE(key.SetString(L"DisplayVersion", REG_EXPAND_SZ,
@@ -41,8 +39,11 @@ TEST(LauncherCrashVersionTest, ExpandableVersionIsExpanded) {
 
   // Until the launcher and the reporter it started have ended: a reporter
   // of the wrong folder would have left its record by then.
-  const auto result = testing_util::RunProcessTree(
-      L"\"" + launcher.value() + L"\" --invoke_crash", temp.path());
+  const auto result = testing_util::RunProcess(
+      {.command_line = L"\"" + launcher.value() + L"\" --invoke_crash",
+       .working_dir = temp.path(),
+       .environment = {{L"STOVREL_TEST_VERSION", L"4.5.6"}},
+       .wait_for_tree = true});
   ASSERT_FALSE(result.timed_out) << result.error;
   EXPECT_EQ(result.exit_code, 0x7A71u) << std::hex << result.exit_code;
   const auto report = crash_tests::ReportIn(expanded);

@@ -156,7 +156,8 @@ class LauncherDllRunTest : public ::testing::Test {
     Outcome outcome;
     testing_util::MessageBoxWatcher watcher(::GetCurrentProcessId());
     testing_util::ScopedJob job;
-    const base::Process process = job.Start(CommandLine(args), cwd_);
+    const base::Process process = testing_util::StartProcess(
+        {.command_line = CommandLine(args), .working_dir = cwd_, .job = &job});
     EXPECT_TRUE(process.IsValid()) << job.error();
     if (!process.IsValid()) return outcome;
     watcher.SetProcessId(::GetProcessId(process.Handle()));

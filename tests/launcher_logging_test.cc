@@ -5,6 +5,7 @@
 #include <regex>
 #include <string>
 
+#include "base/win/scoped_handle.h"
 #include "testing/helpers/test_installation.h"
 #include "testing/helpers/test_util.h"
 
@@ -31,9 +32,9 @@ class LauncherLoggingTest : public ::testing::Test {
 
   DWORD Run(const std::wstring& switches,
             const base::FilePath& working_dir = base::FilePath()) {
-    const auto result =
-        RunProcess(L"\"" + launcher_.value() + L"\" " + switches,
-                   working_dir.empty() ? dir_.path() : working_dir);
+    const auto result = RunProcess(
+        {.command_line = L"\"" + launcher_.value() + L"\" " + switches,
+         .working_dir = working_dir.empty() ? dir_.path() : working_dir});
     EXPECT_TRUE(result.started);
     EXPECT_FALSE(result.timed_out);
     return result.exit_code;
@@ -107,8 +108,13 @@ TEST_F(LauncherLoggingTest, StandardErrorWithoutSwitchGetsOnlyErrorLines) {
   const std::wstring program = L"\"" + launcher_.value() + L"\"";
   const auto run = [&](const std::wstring& switches,
                        const base::FilePath& error_file) {
-    const auto result = testing_util::RunProcessWithStandardError(
-        program + switches, dir_.path(), error_file);
+    const base::win::ScopedHandle error_output =
+        testing_util::CreateOutputFile(error_file);
+    EXPECT_TRUE(error_output.is_valid()) << ::GetLastError();
+    const auto result =
+        testing_util::RunProcess({.command_line = program + switches,
+                                  .working_dir = dir_.path(),
+                                  .stderr_handle = error_output.get()});
     EXPECT_TRUE(result.started);
     EXPECT_FALSE(result.timed_out);
     return result.exit_code;

@@ -78,7 +78,10 @@ class LauncherRunTest : public ::testing::Test {
     for (const std::wstring& arg : args) cmd.AppendArgNative(arg);
     MessageBoxWatcher watcher(::GetCurrentProcessId());
     testing_util::ScopedJob job;
-    base::Process process = job.Start(cmd.GetCommandLineString(), temp_.path());
+    base::Process process =
+        testing_util::StartProcess({.command_line = cmd.GetCommandLineString(),
+                                    .working_dir = temp_.path(),
+                                    .job = &job});
     EXPECT_TRUE(process.IsValid()) << job.error();
     if (!process.IsValid()) return 0xFFFFFFFF;
     watcher.SetProcessId(::GetProcessId(process.Handle()));

@@ -33,7 +33,7 @@ TEST_P(OomTest, EndsWithOomExceptionAfterItsNotes) {
   const std::wstring command =
       L"\"" + BinDir().Append(L"oom_child.exe").value() + L"\" " +
       base::ASCIIToWide(c.mode) + L" \"" + report.value() + L"\"";
-  const auto result = RunProcess(command);
+  const auto result = RunProcess({.command_line = command});
   ASSERT_TRUE(result.started);
   EXPECT_EQ(result.exit_code, 0xE0000008u);
 
@@ -65,9 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OomNothrowTest, ExcessiveRequestAnswersNull) {
   ScopedTempDir temp;
   const base::FilePath report = temp.path().Append(L"report.txt");
-  const auto result =
-      RunProcess(L"\"" + BinDir().Append(L"oom_child.exe").value() +
-                 L"\" excessive_nothrow \"" + report.value() + L"\"");
+  const auto result = RunProcess(
+      {.command_line = L"\"" + BinDir().Append(L"oom_child.exe").value() +
+                       L"\" excessive_nothrow \"" + report.value() + L"\""});
   ASSERT_TRUE(result.started);
   EXPECT_EQ(result.exit_code, 4u) << std::hex << result.exit_code;
   std::string text;

@@ -107,7 +107,10 @@ VersionSwitchTest::RunLauncherWithToken(const std::vector<std::wstring>& args,
   testing_util::MessageBoxWatcher watcher(::GetCurrentProcessId());
   testing_util::ScopedJob job;
   base::Process process =
-      job.Start(LauncherCommandLine(args), temp_.path(), token);
+      testing_util::StartProcess({.command_line = LauncherCommandLine(args),
+                                  .working_dir = temp_.path(),
+                                  .token = token,
+                                  .job = &job});
   EXPECT_TRUE(process.IsValid()) << job.error();
   if (!process.IsValid()) return watcher.Stop();
   watcher.SetProcessId(::GetProcessId(process.Handle()));

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/strings/utf_string_conversions.h"
-#include "testing/helpers/expected_event.h"
 #include "testing/doubles/record_reader.h"
+#include "testing/helpers/expected_event.h"
 #include "tests/version_switch_fixture.h"
 
 namespace version_switch_test {

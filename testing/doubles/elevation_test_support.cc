@@ -80,12 +80,5 @@ base::win::ScopedHandle NotElevatedToken() {
   return base::win::ScopedHandle(primary);
 }
 
-base::Process StartNotElevated(const std::wstring& command_line,
-                               const base::FilePath& working_dir) {
-  const base::win::ScopedHandle token = NotElevatedToken();
-  if (!token.is_valid()) return base::Process();
-  return StartProcess(command_line, working_dir, token.get(), 0);
-}
-
 }  // namespace testing_util
 #include "base/win/scoped_handle.h"

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "base/files/file_path.h"
-#include "base/process/process.h"
 #include "base/win/scoped_handle.h"
 #include "testing/helpers/test_util.h"
 
@@ -40,11 +39,6 @@ class RegisteredElevationService {
 // process is elevated, and the linked token is the same user without
 // elevation. Invalid when it cannot be had.
 base::win::ScopedHandle NotElevatedToken();
-
-// Starts command_line in working_dir with NotElevatedToken(). Invalid when
-// the token or the start failed.
-base::Process StartNotElevated(const std::wstring& command_line,
-                               const base::FilePath& working_dir);
 
 }  // namespace testing_util
 

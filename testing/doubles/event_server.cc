@@ -89,18 +89,8 @@ bool EventServer::Start(const Options& options) {
   if (options.trust_ca)
     command += L" --certs \"" + base::UTF8ToWide(STOVREL_TEST_CA_DIR) + L"\"";
   if (options.old_tls_only) command += L" --max-tls 1.1";
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process = {};
-  // Wine starts a host program without a Windows process handle; the server
-  // is driven through files in its directory instead.
-  if (!::CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0,
-                        nullptr, nullptr, &startup, &process)) {
-    error_ = "cannot start the server: " + std::to_string(::GetLastError());
-    return false;
-  }
-  // The handles Wine hands back for a host program are no real ones (closing
-  // them fails with ERROR_INVALID_HANDLE): nothing to own.
+  // Driven through files in its directory.
+  if (!StartHostProgram(command, &error_)) return false;
 
   const base::FilePath ready = dir_.path().Append(L"ready");
   const base::FilePath failed = dir_.path().Append(L"failed");

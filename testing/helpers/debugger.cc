@@ -1,6 +1,5 @@
 #include "testing/helpers/debugger.h"
 
-#include "base/process/process.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/win/scoped_handle.h"
 
@@ -92,21 +91,11 @@ DebugEnd DebugUntilEnd(HANDLE process, DWORD timeout_ms,
 ProcessResult RunCollectingDebugOutput(const std::wstring& command_line,
                                        std::vector<std::string>* lines,
                                        DWORD timeout_ms) {
-  ProcessResult result;
-  const base::Process process = StartProcess(command_line, base::FilePath(),
-                                             nullptr, DEBUG_ONLY_THIS_PROCESS);
-  if (!process.IsValid()) {
-    result.start_error = ::GetLastError();
-    return result;
-  }
-  result.started = true;
   DebugEvents events;
   events.output = [lines](const std::string& text) { lines->push_back(text); };
-  result.timed_out = DebugUntilEnd(process.Handle(), timeout_ms, events) ==
-                     DebugEnd::kTimedOut;
-  ::WaitForSingleObject(process.Handle(), 5000);
-  ::GetExitCodeProcess(process.Handle(), &result.exit_code);
-  return result;
+  return RunProcess({.command_line = command_line,
+                     .debug_events = &events,
+                     .timeout_ms = timeout_ms});
 }
 
 }  // namespace testing_util

@@ -88,17 +88,6 @@ ProcessResult RunListingDlls(const std::wstring& command_line,
                              const std::function<void(DWORD pid)>& started,
                              std::set<std::string>* system_dlls,
                              DWORD timeout_ms) {
-  ProcessResult result;
-  ScopedJob job;
-  const base::Process process =
-      job.Start(command_line, working_dir, nullptr, DEBUG_ONLY_THIS_PROCESS);
-  if (!process.IsValid()) {
-    result.start_error = ::GetLastError();
-    result.error = job.error();
-    return result;
-  }
-  result.started = true;
-  if (started) started(::GetProcessId(process.Handle()));
   DebugEvents events;
   events.dll_loaded = [system_dlls](HANDLE process,
                                     const LOAD_DLL_DEBUG_INFO& dll) {
@@ -108,19 +97,12 @@ ProcessResult RunListingDlls(const std::wstring& command_line,
   events.let_go_at = [](DWORD code) {
     return code == EXCEPTION_ACCESS_VIOLATION;
   };
-  if (DebugUntilEnd(process.Handle(), timeout_ms, events) ==
-      DebugEnd::kTimedOut) {
-    result.timed_out = true;
-    result.error = "still debugged after " + std::to_string(timeout_ms) + " ms";
-    job.Terminate();
-    return result;
-  }
-  if (!job.WaitUntilEmpty()) {
-    result.timed_out = true;
-    result.error = job.error();
-  }
-  ::GetExitCodeProcess(process.Handle(), &result.exit_code);
-  return result;
+  return RunProcess({.command_line = command_line,
+                     .working_dir = working_dir,
+                     .debug_events = &events,
+                     .wait_for_tree = true,
+                     .timeout_ms = timeout_ms,
+                     .started = started});
 }
 
 const std::set<std::string>& KnownDlls() {

@@ -5,13 +5,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "base/check.h"
 #include "base/path_service.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/win/registry.h"
 #include "base/win/scoped_handle.h"
+#include "testing/helpers/debugger.h"
 
 namespace testing_util {
 
@@ -224,19 +227,8 @@ bool CreateHostSymlink(const base::FilePath& link, const std::string& target,
   const std::wstring command = L"\"" + ln + L"\" -s \"" +
                                base::UTF8ToWide(target) + L"\" \"" +
                                base::UTF8ToWide(unix_link) + L"\"";
-  std::vector<wchar_t> buffer(command.begin(), command.end());
-  buffer.push_back(L'\0');
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION info = {};
-  if (!::CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0,
-                        nullptr, nullptr, &startup, &info)) {
-    *error = "cannot start ln: " + std::to_string(::GetLastError());
-    return false;
-  }
-  // ln is a host program: the handles Wine hands back for it are no real
-  // ones (closing them fails with ERROR_INVALID_HANDLE), so nothing to own;
-  // the link itself says when it is done.
+  if (!StartHostProgram(command, error)) return false;
+  // The link itself says when ln is done.
   if (!WaitFor([&link] {
         return ::GetFileAttributesW(link.value().c_str()) !=
                INVALID_FILE_ATTRIBUTES;
@@ -252,89 +244,6 @@ std::wstring GetEnv(const wchar_t* name) {
   wchar_t buffer[32767];
   const DWORD len = ::GetEnvironmentVariableW(name, buffer, ARRAYSIZE(buffer));
   return len && len < ARRAYSIZE(buffer) ? std::wstring(buffer, len) : L"";
-}
-
-namespace {
-
-// error_output: the child's standard error, or null to leave it alone.
-ProcessResult Run(const std::wstring& command_line,
-                  const base::FilePath& working_dir, HANDLE error_output,
-                  DWORD timeout_ms) {
-  ProcessResult result;
-  std::vector<wchar_t> text(command_line.begin(), command_line.end());
-  text.push_back(L'\0');
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof(startup);
-  if (error_output) {
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nullptr;
-    startup.hStdOutput = nullptr;
-    startup.hStdError = error_output;
-  }
-  PROCESS_INFORMATION info = {};
-  if (!::CreateProcessW(
-          nullptr, text.data(), nullptr, nullptr, error_output != nullptr, 0,
-          nullptr, working_dir.empty() ? nullptr : working_dir.value().c_str(),
-          &startup, &info)) {
-    result.start_error = ::GetLastError();
-    return result;
-  }
-  result.started = true;
-  const base::win::ScopedHandle process(info.hProcess);
-  const base::win::ScopedHandle thread(info.hThread);
-  if (::WaitForSingleObject(process.get(), timeout_ms) != WAIT_OBJECT_0) {
-    result.timed_out = true;
-    ::TerminateProcess(process.get(), 1);
-    ::WaitForSingleObject(process.get(), 5000);
-  }
-  ::GetExitCodeProcess(process.get(), &result.exit_code);
-  return result;
-}
-
-}  // namespace
-
-ProcessResult RunProcess(const std::wstring& command_line,
-                         const base::FilePath& working_dir, DWORD timeout_ms) {
-  return Run(command_line, working_dir, nullptr, timeout_ms);
-}
-
-ProcessResult RunProcessWithStandardError(const std::wstring& command_line,
-                                          const base::FilePath& working_dir,
-                                          const base::FilePath& error_file,
-                                          DWORD timeout_ms) {
-  SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-  const base::win::ScopedHandle file(::CreateFileW(
-      error_file.value().c_str(), GENERIC_WRITE,
-      FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS, 0, nullptr));
-  if (!file.is_valid()) {
-    ProcessResult result;
-    result.start_error = ::GetLastError();
-    return result;
-  }
-  return Run(command_line, working_dir, file.get(), timeout_ms);
-}
-
-ProcessResult RunProcessTree(const std::wstring& command_line,
-                             const base::FilePath& working_dir,
-                             DWORD timeout_ms) {
-  ProcessResult result;
-  ScopedJob job;
-  const base::Process process = job.Start(command_line, working_dir);
-  if (!process.IsValid()) {
-    result.start_error = ::GetLastError();
-    result.error = job.error();
-    return result;
-  }
-  result.started = true;
-  if (!job.WaitUntilEmpty(timeout_ms)) {
-    result.timed_out = true;
-    result.error = "the tree of " + base::WideToUTF8(command_line) +
-                   " did not end: " + job.error();
-    job.Terminate();
-    ::WaitForSingleObject(process.Handle(), 5000);
-  }
-  ::GetExitCodeProcess(process.Handle(), &result.exit_code);
-  return result;
 }
 
 ScopedJob::ScopedJob() : job_(::CreateJobObjectW(nullptr, nullptr)) {
@@ -354,57 +263,179 @@ ScopedJob::ScopedJob() : job_(::CreateJobObjectW(nullptr, nullptr)) {
 
 ScopedJob::~ScopedJob() = default;
 
-base::Process StartProcess(const std::wstring& command_line,
-                           const base::FilePath& working_dir, HANDLE token,
-                           DWORD flags, base::win::ScopedHandle* thread,
-                           const base::FilePath& program) {
-  std::vector<wchar_t> buffer(command_line.begin(), command_line.end());
-  buffer.push_back(L'\0');
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION info = {};
-  const wchar_t* directory =
-      working_dir.empty() ? nullptr : working_dir.value().c_str();
-  const wchar_t* application =
-      program.empty() ? nullptr : program.value().c_str();
-  const BOOL started =
-      token
-          ? ::CreateProcessAsUserW(token, application, buffer.data(), nullptr,
-                                   nullptr, FALSE, flags, nullptr, directory,
-                                   &startup, &info)
-          : ::CreateProcessW(application, buffer.data(), nullptr, nullptr,
-                             FALSE, flags, nullptr, directory, &startup, &info);
-  if (!started) return base::Process();
-  base::win::ScopedHandle own_thread(info.hThread);
-  if (thread) *thread = std::move(own_thread);
-  return base::Process(info.hProcess);
-}
-
-base::Process ScopedJob::Start(const std::wstring& command_line,
-                               const base::FilePath& working_dir, HANDLE token,
-                               DWORD flags, const base::FilePath& program) {
-  if (!job_.is_valid()) return base::Process();
-  base::win::ScopedHandle thread;
-  base::Process process =
-      StartProcess(command_line, working_dir, token, CREATE_SUSPENDED | flags,
-                   &thread, program);
-  if (!process.IsValid()) {
-    const DWORD error = ::GetLastError();
-    error_ = "cannot start " + base::WideToUTF8(command_line) + ": " +
-             std::to_string(error);
-    ::SetLastError(error);
-    return process;
-  }
-  if (!::AssignProcessToJobObject(job_.get(), process.Handle())) {
+bool ScopedJob::Adopt(HANDLE process, const std::wstring& command_line) {
+  if (!::AssignProcessToJobObject(job_.get(), process)) {
     const DWORD error = ::GetLastError();
     error_ = "AssignProcessToJobObject failed: " + std::to_string(error);
-    ::TerminateProcess(process.Handle(), 1);
+    ::TerminateProcess(process, 1);
     ::SetLastError(error);
-    return base::Process();
+    return false;
   }
   command_line_ = command_line;
-  ::ResumeThread(thread.get());
+  return true;
+}
+
+namespace {
+
+// The one CreateProcess call of the test support. ERROR_SUCCESS, or the
+// Windows error of the step that failed.
+DWORD CreateProcessWith(const ProcessOptions& options,
+                        PROCESS_INFORMATION* info) {
+  // Set in this process for the start only: a child copies the environment
+  // when it is made.
+  ScopedEnvironment environment;
+  for (const auto& [name, value] : options.environment) {
+    if (!environment.Set(name.c_str(), value ? value->c_str() : nullptr))
+      return ::GetLastError();
+  }
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  // Inheritable copies, so that the caller's handles need not be.
+  base::win::ScopedHandle inherited[3];
+  const HANDLE given[3] = {options.stdin_handle, options.stdout_handle,
+                           options.stderr_handle};
+  HANDLE* const slots[3] = {&startup.hStdInput, &startup.hStdOutput,
+                            &startup.hStdError};
+  const bool standard_handles = given[0] || given[1] || given[2];
+  if (standard_handles) startup.dwFlags |= STARTF_USESTDHANDLES;
+  for (int i = 0; i < 3; ++i) {
+    if (!given[i]) continue;
+    // Also this process's pseudo handle: a failed CreateFileW passed on.
+    CHECK(given[i] != INVALID_HANDLE_VALUE);
+    HANDLE copy = nullptr;
+    if (!::DuplicateHandle(::GetCurrentProcess(), given[i],
+                           ::GetCurrentProcess(), &copy, 0, TRUE,
+                           DUPLICATE_SAME_ACCESS)) {
+      return ::GetLastError();
+    }
+    inherited[i].reset(copy);
+    *slots[i] = copy;
+  }
+  SECURITY_ATTRIBUTES security = {sizeof(security), options.process_security,
+                                  FALSE};
+  SECURITY_ATTRIBUTES* const process_attributes =
+      options.process_security ? &security : nullptr;
+  DWORD flags = options.creation_flags;
+  if (options.job) flags |= CREATE_SUSPENDED;
+  if (options.debug_events) flags |= DEBUG_ONLY_THIS_PROCESS;
+  // CreateProcessW may write into the command line.
+  std::vector<wchar_t> text(options.command_line.begin(),
+                            options.command_line.end());
+  text.push_back(L'\0');
+  const wchar_t* const application =
+      options.program.empty() ? nullptr : options.program.value().c_str();
+  const wchar_t* const directory = options.working_dir.empty()
+                                       ? nullptr
+                                       : options.working_dir.value().c_str();
+  const BOOL created =
+      options.token
+          ? ::CreateProcessAsUserW(options.token, application, text.data(),
+                                   process_attributes, nullptr,
+                                   standard_handles, flags, nullptr, directory,
+                                   &startup, info)
+          : ::CreateProcessW(application, text.data(), process_attributes,
+                             nullptr, standard_handles, flags, nullptr,
+                             directory, &startup, info);
+  return created ? ERROR_SUCCESS : ::GetLastError();
+}
+
+}  // namespace
+
+base::Process StartProcess(const ProcessOptions& options, std::string* error,
+                           DWORD* thread_id) {
+  std::string ignored;
+  if (!error) error = &ignored;
+  if (options.job && !options.job->ok()) {
+    *error = options.job->error();
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return base::Process();
+  }
+  PROCESS_INFORMATION info = {};
+  const DWORD failure = CreateProcessWith(options, &info);
+  if (failure != ERROR_SUCCESS) {
+    *error = "cannot start " + base::WideToUTF8(options.command_line) + ": " +
+             std::to_string(failure);
+    if (options.job) options.job->error_ = *error;
+    ::SetLastError(failure);
+    return base::Process();
+  }
+  base::Process process(info.hProcess);
+  const base::win::ScopedHandle thread(info.hThread);
+  if (thread_id) *thread_id = info.dwThreadId;
+  if (options.job) {
+    if (!options.job->Adopt(process.Handle(), options.command_line)) {
+      *error = options.job->error();
+      return base::Process();
+    }
+    ::ResumeThread(thread.get());
+  }
   return process;
+}
+
+ProcessResult RunProcess(const ProcessOptions& options) {
+  ProcessResult result;
+  // A tree is waited for through a job: the caller's, or one of its own.
+  std::optional<ScopedJob> own_job;
+  ProcessOptions start = options;
+  if (options.wait_for_tree && !start.job) start.job = &own_job.emplace();
+  ScopedJob* const job = start.job;
+  const base::Process process = StartProcess(start, &result.error);
+  if (!process.IsValid()) {
+    result.start_error = ::GetLastError();
+    return result;
+  }
+  result.started = true;
+  if (options.started) options.started(::GetProcessId(process.Handle()));
+  const std::string what = base::WideToUTF8(options.command_line);
+  const std::string limit = std::to_string(options.timeout_ms) + " ms";
+  bool ended = true;
+  if (options.debug_events) {
+    ended = DebugUntilEnd(process.Handle(), options.timeout_ms,
+                          *options.debug_events) != DebugEnd::kTimedOut;
+    if (!ended) result.error = what + " was still debugged after " + limit;
+  }
+  if (ended && !options.wait_for_tree) {
+    ended = ::WaitForSingleObject(process.Handle(), options.timeout_ms) ==
+            WAIT_OBJECT_0;
+    if (!ended) result.error = what + " still ran after " + limit;
+  }
+  if (ended && options.wait_for_tree &&
+      !job->WaitUntilEmpty(options.timeout_ms)) {
+    ended = false;
+    result.error = "the tree of " + what + " did not end: " + job->error();
+  }
+  if (!ended) {
+    result.timed_out = true;
+    if (job) {
+      job->Terminate();
+    } else {
+      ::TerminateProcess(process.Handle(), 1);
+    }
+    // Only for the exit code; an ended process is gone at once.
+    ::WaitForSingleObject(process.Handle(), 5000);
+  }
+  ::GetExitCodeProcess(process.Handle(), &result.exit_code);
+  return result;
+}
+
+base::win::ScopedHandle CreateOutputFile(const base::FilePath& path) {
+  return base::win::ScopedHandle(::CreateFileW(
+      path.value().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+      nullptr, CREATE_ALWAYS, 0, nullptr));
+}
+
+bool StartHostProgram(const std::wstring& command_line, std::string* error) {
+  PROCESS_INFORMATION info = {};
+  const DWORD failure =
+      CreateProcessWith({.command_line = command_line}, &info);
+  if (failure != ERROR_SUCCESS) {
+    *error = "cannot start " + base::WideToUTF8(command_line) + ": " +
+             std::to_string(failure);
+    return false;
+  }
+  // The handles Wine hands back for a host program are no real ones
+  // (closing them fails with ERROR_INVALID_HANDLE): nothing to own.
+  return true;
 }
 
 bool ScopedJob::WaitForExit(const base::Process& process, DWORD* exit_code,

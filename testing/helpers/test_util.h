@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -117,51 +118,89 @@ struct ProcessResult {
   DWORD exit_code = 0;
   DWORD start_error = 0;
   // What went wrong, for a test's failure message: the failed start, or
-  // what still ran at the time-out. Set by RunProcessTree and RunListingDlls
-  // only.
+  // what still ran at the time-out.
   std::string error;
 };
 
-// Runs command_line (program quoted by the caller), waits up to timeout_ms and
-// returns the full exit code. A process still running at the timeout is
-// ended.
-ProcessResult RunProcess(const std::wstring& command_line,
-                         const base::FilePath& working_dir = base::FilePath(),
-                         DWORD timeout_ms = 60000);
-// The same with the child's standard error written to error_file (made
-// anew); its other standard handles are none.
-ProcessResult RunProcessWithStandardError(const std::wstring& command_line,
-                                          const base::FilePath& working_dir,
-                                          const base::FilePath& error_file,
-                                          DWORD timeout_ms = 60000);
+class ScopedJob;
+struct DebugEvents;
 
-// Runs command_line (program quoted by the caller) in a job of its own and
-// waits until it and every process it started, directly or not, have ended:
-// for checks that something did not happen, which hold only once nothing
-// that could still do it runs. A tree that still runs after timeout_ms is
-// ended, with timed_out set and error naming what still ran.
-ProcessResult RunProcessTree(
-    const std::wstring& command_line,
-    const base::FilePath& working_dir = base::FilePath(),
-    DWORD timeout_ms = 60000);
+// How a test starts a process, in the spirit of base::LaunchOptions: every
+// start of the test support goes through StartProcess or RunProcess with
+// these. Written with designated initialisers, e.g.
+// RunProcess({.command_line = L"\"a.exe\" --x", .working_dir = dir}).
+struct ProcessOptions {
+  // The program, quoted by the caller, and its arguments.
+  std::wstring command_line = {};
+  // The child's working folder; empty: this process's.
+  base::FilePath working_dir = {};
+  // The file started (CreateProcessW's application name; a relative one
+  // resolves against this process's working folder); empty: the command
+  // line's first element.
+  base::FilePath program = {};
+  // Variables set for the child alone, or removed (no value); it inherits
+  // the rest of this process's environment.
+  std::map<std::wstring, std::optional<std::wstring>> environment = {};
+  // The child's standard handles (the caller's own, inheritable or not).
+  // When one is set the child gets all three (null: none) and inherits
+  // them, with any inheritable handle of this process (the test support
+  // makes none); else it inherits no handle.
+  HANDLE stdin_handle = nullptr;
+  HANDLE stdout_handle = nullptr;
+  HANDLE stderr_handle = nullptr;
+  // Started with this primary token when set (CreateProcessAsUserW), else
+  // with this process's rights.
+  HANDLE token = nullptr;
+  // The job the child joins before its first instruction: it is made
+  // suspended and only resumed once it belongs to the job, so none of its
+  // children can start outside it.
+  ScopedJob* job = nullptr;
+  // The process object's security; null: the default.
+  PSECURITY_DESCRIPTOR process_security = nullptr;
+  // Added to the creation flags (DETACHED_PROCESS, say).
+  DWORD creation_flags = 0;
+  // Set: the child is a debuggee (DEBUG_ONLY_THIS_PROCESS) of this thread,
+  // and RunProcess debugs it with these events (DebugUntilEnd) instead of
+  // waiting.
+  const DebugEvents* debug_events = nullptr;
+  // RunProcess only: what it waits for, the child's end or, with
+  // wait_for_tree, the end of every process of the job (job, or one of its
+  // own when job is null), for checks that something did not happen, which
+  // hold only once nothing that could still do it runs; for how long; and
+  // what it calls once the child runs, before the wait (with its id).
+  bool wait_for_tree = false;
+  DWORD timeout_ms = 60000;
+  std::function<void(DWORD pid)> started = {};
+};
 
-// Starts command_line (program quoted by the caller) in working_dir with
-// token when it is not null, else with this process's rights, and with the
-// creation flags. The thread handle goes to thread when it is not null.
-// program, when given, is the file started (CreateProcessW's application
-// name; a relative one resolves against this process's working folder),
-// else the command line's first element. Invalid, with GetLastError()
-// telling why, when the start failed.
-base::Process StartProcess(const std::wstring& command_line,
-                           const base::FilePath& working_dir, HANDLE token,
-                           DWORD flags,
-                           base::win::ScopedHandle* thread = nullptr,
-                           const base::FilePath& program = base::FilePath());
+// Starts the process options describe and returns it without waiting.
+// Invalid on failure, with GetLastError() telling why and *error (when
+// given), and the job's error(), saying what failed; thread_id (when given)
+// gets the id of its first thread.
+base::Process StartProcess(const ProcessOptions& options,
+                           std::string* error = nullptr,
+                           DWORD* thread_id = nullptr);
+
+// Starts the process options describe and waits for it (or its tree) for
+// up to options.timeout_ms; returns its full exit code. What still runs
+// then is ended (the job's processes, or the child), with timed_out set and
+// error naming what ran.
+ProcessResult RunProcess(const ProcessOptions& options);
+
+// A file made anew for a child's output (its standard error, say), which
+// the test can read while the child writes.
+base::win::ScopedHandle CreateOutputFile(const base::FilePath& path);
+
+// Starts a host (Linux) program through Wine, driven through files: Wine
+// hands back no Windows handles for it, so nothing is owned or waited for.
+// False, with the reason in error, when the start failed.
+bool StartHostProgram(const std::wstring& command_line, std::string* error);
 
 // A job object of the test's own: the processes it starts, and everything
 // they start in turn, belong to it, so a test can wait for a whole process
 // tree to end before it checks what did not happen. Whatever still runs
-// when the object goes is ended.
+// when the object goes is ended. Processes join it through
+// ProcessOptions::job.
 class ScopedJob {
  public:
   ScopedJob();
@@ -170,16 +209,6 @@ class ScopedJob {
   ScopedJob& operator=(const ScopedJob&) = delete;
 
   bool ok() const { return job_.is_valid(); }
-  // Starts command_line (program quoted by the caller) in the job, with
-  // token when it is not null, else with this process's rights. The process
-  // is made suspended and only resumed once it belongs to the job, so none
-  // of its children can start outside it. Invalid with error() set when a
-  // step failed. flags are added to the creation flags (a debuggee's);
-  // program: as for StartProcess.
-  base::Process Start(const std::wstring& command_line,
-                      const base::FilePath& working_dir = base::FilePath(),
-                      HANDLE token = nullptr, DWORD flags = 0,
-                      const base::FilePath& program = base::FilePath());
   // Waits up to timeout_ms for process, one the job started, to end and
   // stores its exit code. False when it still runs by then: error() names
   // the command line last started, and every process of the job is ended.
@@ -195,6 +224,12 @@ class ScopedJob {
   const std::string& error() const { return error_; }
 
  private:
+  friend base::Process StartProcess(const ProcessOptions& options,
+                                    std::string* error, DWORD* thread_id);
+
+  // Takes process, made suspended from command_line, into the job. False,
+  // with error() set and process ended, when the system refused.
+  bool Adopt(HANDLE process, const std::wstring& command_line);
   // Process id and file name of each process in the job.
   std::vector<std::pair<DWORD, std::wstring>> Processes() const;
 

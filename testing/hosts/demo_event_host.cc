@@ -22,7 +22,7 @@ int wmain() {
     std::printf("event server did not start: %s\n", server.error().c_str());
     return 1;
   }
-  const auto result = testing_util::RunProcess(command);
+  const auto result = testing_util::RunProcess({.command_line = command});
   std::printf("launcher exit code: %lu\n", result.exit_code);
   for (const auto& request : server.Requests()) {
     std::printf("event server received %s %s:\n  %s\n", request.method.c_str(),

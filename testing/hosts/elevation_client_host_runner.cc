@@ -7,26 +7,6 @@
 
 namespace elevation_test {
 
-namespace {
-
-// Runs command_line without elevation and waits for it.
-testing_util::ProcessResult RunNotElevated(const std::wstring& command_line,
-                                           const base::FilePath& dir) {
-  testing_util::ProcessResult result;
-  const base::Process process =
-      testing_util::StartNotElevated(command_line, dir);
-  if (!process.IsValid()) return result;
-  result.started = true;
-  if (::WaitForSingleObject(process.Handle(), 60000) != WAIT_OBJECT_0) {
-    result.timed_out = true;
-    ::TerminateProcess(process.Handle(), 1);
-  }
-  ::GetExitCodeProcess(process.Handle(), &result.exit_code);
-  return result;
-}
-
-}  // namespace
-
 std::vector<std::string> HostOutput::LogOf(const std::string& file) const {
   std::vector<std::string> messages;
   const std::string prefix = file + ": ";
@@ -66,10 +46,13 @@ HostOutput RunHost(const base::FilePath& host, const std::wstring& args,
       L"\"" + host.value() + L"\" " + args.substr(0, mode_end) + L" \"" +
       out.value() + L"\"" +
       (mode_end == std::wstring::npos ? L"" : args.substr(mode_end));
-  const testing_util::ProcessResult result =
-      elevated ? testing_util::RunProcess(full, dir)
-               : RunNotElevated(full, dir);
+  // Not elevated: with this process's linked token.
+  const base::win::ScopedHandle token =
+      elevated ? base::win::ScopedHandle() : testing_util::NotElevatedToken();
   HostOutput output;
+  if (!elevated && !token.is_valid()) return output;
+  const testing_util::ProcessResult result = testing_util::RunProcess(
+      {.command_line = full, .working_dir = dir, .token = token.get()});
   output.ran = result.started && !result.timed_out;
   output.exit_code = result.exit_code;
   std::string text;

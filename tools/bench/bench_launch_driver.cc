@@ -97,6 +97,8 @@ Run RunOnce(const Contender& contender, const std::wstring& record_path,
   Run run;
   ::DeleteFileW(record_path.c_str());
   ::ResetEvent(app_started);
+  // Raw, not the tests' starter: nothing may come between the clock and
+  // the start it times.
   std::wstring command_line = contender.command_line;
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);

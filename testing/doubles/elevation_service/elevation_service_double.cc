@@ -136,6 +136,8 @@ class Channel : public testing_util::ComObject<IElevatorChannel> {
       return S_OK;
     }
 
+    // Raw, as the service it stands in for starts the command line: a double
+    // of an outside program links no test support.
     std::wstring buffer = cmd_line;
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
