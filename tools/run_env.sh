@@ -3,30 +3,34 @@
 # machine and of every other run on it, and what lets the next run remove
 # what a killed one left.
 #
-#   stovrel_enter_netns "$@"   re-runs the calling script in a network
+#   stovrel_enter_netns "$@"   first stops and removes what ended runs of the
+#                              build left (stovrel_remove_ended_runs), then
+#                              re-runs the calling script in a network
 #                              namespace of its own (loopback and a stand-in
 #                              adapter with an address and a default route),
 #                              or says what it needs and exits
-#   stovrel_run_start          first stops and removes what ended runs of the
-#                              build left (stovrel_remove_ended_runs), then
-#                              makes this run's folder, $build/run.XXXXXX,
-#                              with its owner (this script)
+#   stovrel_run_start          makes this run's folder, $build/run.XXXXXX,
+#                              with its owner (this script and the runs around
+#                              it), and a temporary folder in it that is
+#                              TMPDIR for everything the run starts
 #   stovrel_wine_session       a copy of the build's Wine prefix in the run's
 #                              folder and a persistent Wine server on it, with
 #                              Wine's background services started and one
 #                              desktop process held for the whole run
-#   stovrel_temp_dir NAME      a temporary folder NAME.XXXXXX in TMPDIR that
-#                              goes with the run
+#   stovrel_temp_dir NAME      a temporary folder NAME.XXXXXX in the user's
+#                              TMPDIR that goes with the run
 #
-# When the script ends, however it ends, the run's Wine server is stopped and
-# its folder and temporary folders are removed. A run that could not clean up
-# (SIGKILL) leaves its folder with its owner in it: the next run of the build
-# finds the owner gone, stops the Wine server on that folder's prefix and
-# every process that carries the dead run in STOVREL_RUNS (which also ends
-# its network namespace, held only by its processes), and removes the folder
-# and its temporary folders. A script that stops at Ctrl-C or SIGTERM does
-# the same for the runs inside it that were stopped before they had cleaned
-# up.
+# When the script ends, however it ends, the run's processes are stopped and
+# its folder and temporary folders are removed; what the run's programs left
+# in TMPDIR (Wine's server folders, the compiler's files) is in its folder. A
+# run that could not clean up (SIGKILL) leaves its folder with its owner in
+# it: the next run of the build finds the owner gone, stops every process
+# that carries the dead run in STOVREL_RUNS (its Wine server among them,
+# which also ends its network namespace, held only by its processes), and
+# removes the folder and its temporary folders. It does so before it enters
+# its own namespace: from inside a user namespace (an ordinary user's run)
+# the processes of another cannot be told apart. A script that stops at
+# Ctrl-C or SIGTERM does the same for the runs inside it.
 #
 # Expects $root and $build from tools/preamble.sh.
 
@@ -52,6 +56,7 @@ stovrel_enter_netns() {
     }
     return 0
   fi
+  stovrel_remove_ended_runs
   local unshare=(unshare -n)
   [ "$(id -u)" = 0 ] || unshare=(unshare -r -n)
   if ! command -v ip >/dev/null || ! "${unshare[@]}" true 2>/dev/null; then
@@ -65,44 +70,35 @@ stovrel_enter_netns() {
     "$0" "$@"
 }
 
-# Stops the Wine server of the prefix $1 and every process of the run $2 (a
-# token of tools/preamble.sh; none when empty).
-stovrel_stop_wine_run() {
-  [ ! -d "$1" ] || WINEPREFIX=$1 wineserver -k >/dev/null 2>&1 || true
-  [ -z "$2" ] || stovrel_stop_run "$2" || true
-}
-
-# Stops what the run of the folder $1 left (its Wine server first) and
-# removes the folder, its temporary folders, and Wine's folder for the server
-# of its prefix (named by the prefix's device and inode), which Wine leaves.
+# Stops what the run of the folder $1 left and removes the folder and its
+# temporary folders.
 stovrel_remove_run() {
-  local folder=$1 owner= prefix=$1/wineprefix server=
+  local folder=$1 owner=
   [ -f "$folder/owner" ] && owner=$(<"$folder/owner")
-  if [ -d "$prefix" ]; then
-    server=$(stat -c '%d %i' "$prefix")
-    printf -v server 'server-%x-%x' $server
-  fi
-  stovrel_stop_wine_run "$prefix" "$owner"
-  [ ! -d "$prefix" ] || WINEPREFIX=$prefix wineserver -w 2>/dev/null || true
+  [ -z "$owner" ] || stovrel_stop_run "${owner##*,}" || true
   if [ -f "$folder/temporary" ]; then
     local temporary
     while IFS= read -r temporary; do
       rm -rf "$temporary"
     done <"$folder/temporary"
   fi
+  # The owner goes last: a folder that could not be removed whole is found
+  # again by the next run.
+  find "$folder" -mindepth 1 -maxdepth 1 ! -name owner -exec rm -rf {} +
   rm -rf "$folder"
-  [ -z "$server" ] || rm -rf "$TMPDIR"/wine-*/"$server"
 }
 
-# Stops and removes what ended runs of the build left (see above).
+# Stops and removes what ended runs of the build left (see above); with a
+# token $1, only those of runs inside that run.
 stovrel_remove_ended_runs() {
   local folder owner
   for folder in "$build"/run.*; do
     [ -d "$folder" ] || continue
     if [ -f "$folder/owner" ]; then
       owner=$(<"$folder/owner")
-      stovrel_run_alive "$owner" && continue
-    elif [ -z "$(find "$folder" -maxdepth 0 -mmin +1)" ]; then
+      stovrel_run_alive "${owner##*,}" && continue
+      [ -z "${1:-}" ] || [[ ,$owner, == *,"$1",* ]] || continue
+    elif [ -n "${1:-}" ] || [ -z "$(find "$folder" -maxdepth 0 -mmin +1)" ]; then
       continue # being made this moment
     fi
     echo "Removing what an ended run left: $folder"
@@ -110,17 +106,23 @@ stovrel_remove_ended_runs() {
   done
 }
 
+# The user's TMPDIR, for the scripts' own temporary folders.
+stovrel_user_tmpdir=$TMPDIR
+
 stovrel_run_start() {
-  stovrel_remove_ended_runs
   # A run of a fresh clone starts before its first build has made $build.
   mkdir -p "$build"
   stovrel_run_dir=$(mktemp -d "$build/run.XXXXXX")
-  echo "$stovrel_token" >"$stovrel_run_dir/owner"
+  # The owner first: a folder without one is left alone for a minute.
+  echo "${STOVREL_ENCLOSING_RUNS:+$STOVREL_ENCLOSING_RUNS,}$STOVREL_RUNS" \
+    >"$stovrel_run_dir/owner"
+  mkdir "$stovrel_run_dir/tmp"
+  export TMPDIR=$stovrel_run_dir/tmp
 }
 
 stovrel_temp_dir() {
   local folder
-  folder=$(mktemp -d "$TMPDIR/$1.XXXXXX")
+  folder=$(mktemp -d "$stovrel_user_tmpdir/$1.XXXXXX")
   echo "$folder" >>"$stovrel_run_dir/temporary"
   echo "$folder"
 }
@@ -178,26 +180,10 @@ stovrel_hold_desktop() {
   done
 }
 
-# At Ctrl-C or SIGTERM the Wine servers of this run and of the runs inside it
-# go first, each taking every Windows process of its run with it (a Wine
-# program that outlives its server can hang until SIGKILL).
-stovrel_before_stop() {
-  local folder owner ours
-  ours=" $(stovrel_pids_with "^STOVREL_RUNS=(.*,)?$stovrel_token(,.*)?\$" |
-    tr '\n' ' ') "
-  for folder in "$build"/run.*; do
-    [ -f "$folder/owner" ] || continue
-    owner=$(<"$folder/owner")
-    if [ "$owner" = "$stovrel_token" ] || [[ $ours == *" ${owner%-*} "* ]]; then
-      stovrel_stop_wine_run "$folder/wineprefix" ""
-    fi
-  done
-}
-
-# A run inside this script's that was stopped before it had cleaned up
-# leaves its folder: removed here once everything has stopped.
+# A run inside this script's that was stopped with it leaves its folder:
+# removed here once everything has stopped.
 stovrel_after_stop() {
-  stovrel_remove_ended_runs
+  stovrel_remove_ended_runs "$stovrel_token"
 }
 
 stovrel_at_exit() {

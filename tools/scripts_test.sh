@@ -2,22 +2,27 @@
 # The scripts' own checks, each through the scripts themselves on a built tree
 # (run by .ci/run after tools/run_tests.sh has built it):
 #   - Ctrl-C (SIGINT to the script's process group, as a terminal sends it) or
-#     SIGTERM (to the script's process alone) while CTest runs, while each
-#     program runs whole, during the demo's first run and during CI: the script ends
-#     with 130 or 143, says so in one line, and leaves no process (event
-#     servers, Wine's server and services included), no run folder and no
-#     temporary folder behind;
-#   - SIGKILL of a run: the next run stops what it left (its network
-#     namespace ends with it) and removes its folder;
+#     SIGTERM (to the script's process alone) during a cold build, while
+#     CTest runs, while each program runs whole, during the demo's first run,
+#     during the scripts' test and during CI: the script ends with 130 or 143,
+#     says so in one line and prints nothing after it, and leaves no process
+#     (event servers, Wine's server and services included), no run folder and
+#     nothing in TMPDIR behind;
+#   - SIGKILL of a run, as the user running this and (when that is root) as
+#     an ordinary user: the next run stops what it left (its network
+#     namespace ends with it), removes its folder and passes;
 #   - a run without LANG (the POSIX locale) passes a test that makes a folder
 #     named outside ASCII;
-#   - too little free space beside the build: one line says what is needed,
-#     before any copying;
+#   - too little free space for the build or beside it for a run: one line
+#     says what is needed, before anything is built or copied;
 #   - the format check fails when git cannot list the files;
 #   - the demo runs to its end and shows both starts and both events.
+# Every script under test has a TMPDIR of its own, which must be empty once
+# it has ended.
 # Each script under test runs as a user would start it (a session of its own,
 # Ctrl-C not ignored), its every process marked with STOVREL_SCRIPTS_TEST in
-# the environment. Prints one line per check and "N passed, N failed".
+# the environment and a run of its own inside this script's. Prints one line
+# per check and "N passed, N failed".
 # Usage: scripts_test.sh [name regex]
 . "$(dirname "${BASH_SOURCE[0]}")/preamble.sh"
 . "$root/tools/run_env.sh"
@@ -26,30 +31,41 @@ if [ ! -f "$build/CTestTestfile.cmake" ] || [ ! -x "$build/wine_run.sh" ]; then
   echo "$build is not built yet: run bash tools/run_tests.sh first." >&2
   exit 1
 fi
-work=$(mktemp -d "$TMPDIR/stovrel_scripts_test.XXXXXX")
+stovrel_remove_ended_runs
+stovrel_run_start
+work=$(stovrel_temp_dir stovrel_scripts_test)
 mark_prefix=$stovrel_token
-stovrel_before_stop() {
-  stovrel_stop_pids_with "^STOVREL_SCRIPTS_TEST=$mark_prefix-" || true
-}
-stovrel_at_exit() {
-  stovrel_before_stop
-  rm -rf "$work"
-}
 
 failures=() passed=0 failed=0
 fail() { failures+=("$*"); }
 
 # Starts tools/$1 with the further arguments in a session of its own, as a
 # terminal would (SIGINT at its default), its output in $work/$mark.log, with
-# the marker $mark; sets $pid. (Python is told not to set LC_CTYPE for the
-# script when the locale is POSIX.) Extra environment comes from $script_env,
-# and the variables to leave out as "-u NAME" from $script_unset.
+# the marker $mark added to those it has and a TMPDIR of its own
+# (${tmp_of[$mark]} seen from here); sets $pid. It is a run of its own inside this script's
+# (STOVREL_ENCLOSING_RUNS), so that stopping this script stops it too.
+# (Python is told not to set LC_CTYPE for the script when the locale is
+# POSIX.) Extra environment comes from $script_env, the variables to leave out
+# as "-u NAME" from $script_unset, and a command to start it through (another
+# user, say) from $script_through.
 start_script() {
-  local script=$1
+  local script=$1 tmp=$work/$mark.tmp
   shift
+  if [ -n "${user_build:-}" ]; then
+    tmp_of[$mark]=$user_build/tmp.$mark
+    tmp=$build/tmp.$mark
+    mkdir -p "${tmp_of[$mark]}"
+    chown 65534:65534 "${tmp_of[$mark]}"
+  else
+    tmp_of[$mark]=$tmp
+    mkdir -p "$tmp"
+  fi
   env -u STOVREL_RUNS -u STOVREL_NETNS ${script_unset[@]+"${script_unset[@]}"} \
-    "STOVREL_SCRIPTS_TEST=$mark" ${script_env[@]+"${script_env[@]}"} \
-    PYTHONCOERCECLOCALE=0 python3 -c '
+    "STOVREL_SCRIPTS_TEST=${STOVREL_SCRIPTS_TEST:+$STOVREL_SCRIPTS_TEST,}$mark" \
+    "STOVREL_ENCLOSING_RUNS=$STOVREL_RUNS" TMPDIR="$tmp" \
+    ${script_env[@]+"${script_env[@]}"} \
+    ${script_through[@]+"${script_through[@]}"} \
+    env PYTHONCOERCECLOCALE=0 python3 -c '
 import os, signal, sys
 signal.signal(signal.SIGINT, signal.SIG_DFL)
 os.setsid()
@@ -59,7 +75,7 @@ os.execvp("bash", ["bash"] + sys.argv[1:])' "$root/tools/$script" "$@" \
   pid=$!
 }
 
-marked() { stovrel_pids_with "^STOVREL_SCRIPTS_TEST=$1\$"; }
+marked() { stovrel_pids_with "^STOVREL_SCRIPTS_TEST=(.*,)?$1(,.*)?\$"; }
 
 # Waits (up to 5 minutes: the build may have to catch up) for a process of
 # the marked run whose command line matches $1; fails the check otherwise.
@@ -79,7 +95,8 @@ wait_for_process() {
 }
 
 # Sets $code to the script's exit code once it has ended (up to ten minutes:
-# a run that goes to its end).
+# a run that goes to its end), and $took to the seconds since $signalled
+# (set by signal) when there is one.
 wait_for_end() {
   code=0
   for _ in $(seq 6000); do
@@ -91,20 +108,37 @@ wait_for_end() {
     kill -KILL "$pid" 2>/dev/null || true
   fi
   wait "$pid" || code=$?
+  took=
+  [ -z "${signalled:-}" ] || took=$((SECONDS - signalled))
+  signalled=
 }
 
-# The run folders of the build now, but those of runs still going.
+# Sends signal $1 to the script, to its whole process group with -g as $2.
+signal() {
+  signalled=$SECONDS
+  if [ "${2:-}" = -g ]; then
+    kill "-$1" -- "-$pid"
+  else
+    kill "-$1" "$pid"
+  fi
+}
+
+# The run folders of the build $1 (default: $build) now, but those of runs
+# still going.
 ended_run_folders() {
-  local folder
-  for folder in "$build"/run.*; do
+  local folder owner
+  for folder in "${1:-$build}"/run.*; do
     [ -d "$folder" ] || continue
-    [ -f "$folder/owner" ] && stovrel_run_alive "$(<"$folder/owner")" && continue
+    if [ -f "$folder/owner" ]; then
+      owner=$(<"$folder/owner")
+      stovrel_run_alive "${owner##*,}" && continue
+    fi
     echo "$folder"
   done
 }
 
 # After the script has ended: exit code $1, one line saying it was
-# interrupted, nothing of it left.
+# interrupted and nothing printed after it, nothing of it left.
 expect_interrupted() {
   local expected=$1 lines
   wait_for_end
@@ -112,11 +146,16 @@ expect_interrupted() {
   lines=$(grep -c 'interrupted' "$work/$mark.log" || true)
   [ "$lines" = 1 ] || fail "$lines lines say it was interrupted, not 1:" \
     "$(tail -20 "$work/$mark.log")"
+  tail -n 1 "$work/$mark.log" | grep -q 'interrupted (SIG' ||
+    fail "printed after the line that says it was interrupted:" \
+      "$(sed -n '/interrupted (SIG/,$p' "$work/$mark.log" | head -20)"
+  [ -z "$took" ] || info+=" (stopped in $took s)"
   expect_nothing_left "$mark"
 }
 
-# No process marked $1 remains, and no run folder but those of runs still
-# going and those there before the check.
+# No process marked $1 remains, no run folder of the build $2 (default:
+# $build) but those of runs still going and those there before the check,
+# and nothing in the script's TMPDIR.
 expect_nothing_left() {
   local left
   left=$(marked "$1")
@@ -125,16 +164,35 @@ expect_nothing_left() {
       echo "$p: $({ tr '\0' ' ' <"/proc/$p/cmdline"; } 2>/dev/null)"; done)"
     kill -KILL $left 2>/dev/null || true
   fi
-  left=$(ended_run_folders | grep -vxF -f "$work/folders_before" || true)
+  left=$(ended_run_folders "${2:-}" | grep -vxF -f "$work/folders_before" || true)
   if [ -n "$left" ]; then
     fail "run folders left: $left"
   fi
+  left=$(cd "${tmp_of[$1]}" 2>/dev/null && find . -mindepth 1 | head -5)
+  [ -z "$left" ] || fail "left in TMPDIR: $left"
+}
+
+# A build tree of its own, cold, for the checks that need one; removed by
+# the check.
+cold_build() {
+  mkdir -p "$work/$mark.build"
+  script_env=(BUILD_DIR="$work/$mark.build")
+}
+
+check_ctrl_c_during_a_cold_build() {
+  cold_build
+  start_script run_tests.sh -R PeTagHelperTest
+  script_env=()
+  wait_for_process "cc1plus .*$root/base/" || return 0
+  signal INT -g
+  expect_interrupted 130
+  rm -rf "$work/$mark.build"
 }
 
 check_ctrl_c_during_ctest() {
   start_script run_tests.sh -R LaunchEventTest
   wait_for_process 'event_server\.py' || return 0
-  kill -INT -- "-$pid"
+  signal INT -g
   expect_interrupted 130
 }
 
@@ -143,60 +201,108 @@ check_ctrl_c_during_ctest() {
 check_ctrl_c_during_ci() {
   start_script ../.ci/run
   wait_for_process '^ctest ' || return 0
-  kill -INT -- "-$pid"
+  signal INT -g
   expect_interrupted 130
 }
 
 check_sigterm_during_ctest() {
   start_script run_tests.sh -R LaunchEventTest
   wait_for_process 'event_server\.py' || return 0
-  kill -TERM "$pid"
+  signal TERM
   expect_interrupted 143
 }
 
 check_ctrl_c_during_whole_programs() {
   start_script run_whole_programs.sh 1
   wait_for_process ' --gtest_shuffle' || return 0
-  kill -INT -- "-$pid"
+  signal INT -g
   expect_interrupted 130
 }
 
 check_ctrl_c_during_the_demos_first_run() {
-  mkdir -p "$work/tmp"
-  script_env=(TMPDIR="$work/tmp")
   start_script demo.sh
-  script_env=()
   wait_for_process 'demo_event_host\.exe' || return 0
-  kill -INT -- "-$pid"
+  signal INT -g
   expect_interrupted 130
-  # Only Wine's own folder for its servers' sockets (wine-XXXXXX, one per
-  # user) may remain, and nothing of this run's server in it.
-  local left
-  left=$(cd "$work/tmp" && ls -Ad -- * */* 2>/dev/null | grep -vx 'wine-[^/]*' ||
-    true)
-  [ -z "$left" ] || fail "left in TMPDIR: $left"
 }
 
-check_sigkill_is_cleaned_up_by_the_next_run() {
+# The scripts' test itself, stopped while its demo check runs: the runs it
+# started as runs of their own stop with it.
+check_ctrl_c_during_the_scripts_test() {
+  start_script scripts_test.sh '^check_demo_shows_both_runs$'
+  wait_for_process 'demo_event_host\.exe' || return 0
+  signal INT -g
+  expect_interrupted 130
+}
+
+# An ordinary user's view of this tree, for a check run as root: a copy of
+# the tree and its build (but the run folders) owned by nobody, seen at their
+# own paths in a mount namespace of the check's own (CMake's build knows its
+# paths). Where a folder above the tree is closed to other users, a folder
+# open to all, holding only the way to the tree, is put over it there. Sets
+# $user_build, the copy of the build seen from here, and script_through.
+as_an_ordinary_user() {
+  local copy=$work/user_tree uid=65534 parts part path= closed=
+  mkdir -p "$copy/root" "$copy/build"
+  tar -C "$root" --exclude=./.git --exclude="./${build#"$root"/}" -cf - . |
+    tar -C "$copy/root" -xf -
+  tar -C "$build" --exclude='./run.*' --exclude=./whole_runs -cf - . |
+    tar -C "$copy/build" -xf -
+  mkdir -p "$copy/build/user_home"
+  chown -R "$uid:$uid" "$copy"
+  user_build=$copy/build
+  IFS=/ read -ra parts <<<"${root#/}"
+  for part in "${parts[@]}"; do
+    [ -z "$closed" ] || break
+    [ $(($(stat -c '%#a' "$path/" ) & 1)) = 1 ] || closed=${path:-/}
+    path+=/$part
+  done
+  # shellcheck disable=SC2016
+  script_through=(unshare -m --propagation private bash -c '
+    set -e
+    copy=$1 root=$2 build=$3 closed=$4
+    shift 4
+    exec {tree}<"$copy/root" {built}<"$copy/build"
+    if [ -n "$closed" ]; then
+      mount -t tmpfs -o mode=755 stovrel_user_view "$closed"
+      mkdir -p "$root" "$build"
+    fi
+    mount --bind "/proc/$$/fd/$tree" "$root"
+    mkdir -p "$build" 2>/dev/null || true
+    mount --bind "/proc/$$/fd/$built" "$build"
+    exec {tree}<&- {built}<&-
+    exec setpriv --reuid=65534 --regid=65534 --clear-groups \
+      env HOME="$build/user_home" "$@"' _ "$copy" "$root" "$build" "$closed")
+}
+
+# SIGKILL of a run (the script alone: its CTest, tests and servers live on);
+# the next run of the same build, with another TMPDIR, stops what it left and
+# removes its folder, and passes.
+sigkill_is_cleaned_up_by_the_next_run() {
+  local builds=${user_build:-$build}
   start_script run_tests.sh -R LaunchEventTest
   wait_for_process 'event_server\.py' || return 0
   local dead_mark=$mark netns folder
   netns=$(readlink "/proc/$pid/ns/net")
-  folder=$(grep -ls "^$pid-" "$build"/run.*/owner | xargs -r dirname || true)
+  folder=$(grep -lsE "(^|,)$pid-[0-9]+\$" "$builds"/run.*/owner |
+    xargs -r dirname || true)
   kill -KILL "$pid"
   wait "$pid" 2>/dev/null || true
   if [ -z "$(marked "$dead_mark")" ] || [ -z "$folder" ]; then
     fail "SIGKILL left nothing to clean up: the check shows nothing"
     return 0
   fi
-  mark=$mark_prefix-next
+  mark=$dead_mark-next
   start_script run_tests.sh -R 'PeTagHelperTest.PathOutsideAscii$'
   wait_for_end
   [ "$code" = 0 ] || fail "the next run ended with $code:" \
     "$(tail -20 "$work/$mark.log")"
-  grep -q "Removing what an ended run left: $folder" "$work/$mark.log" ||
-    fail "the next run did not say it removed $folder"
-  expect_nothing_left "$dead_mark"
+  grep -q "Removing what an ended run left: $build/${folder##*/}" \
+    "$work/$mark.log" ||
+    fail "the next run did not say it removed ${folder##*/}:" \
+      "$(tail -20 "$work/$mark.log")"
+  expect_nothing_left "$dead_mark" "$builds"
+  expect_nothing_left "$mark" "$builds"
   local p
   for p in /proc/[0-9]*; do
     if [ "$(readlink "$p/ns/net" 2>/dev/null)" = "$netns" ]; then
@@ -206,41 +312,67 @@ check_sigkill_is_cleaned_up_by_the_next_run() {
   done
 }
 
+check_sigkill_is_cleaned_up_by_the_next_run() {
+  sigkill_is_cleaned_up_by_the_next_run
+}
+
+# The same for an ordinary user, whose runs are in user namespaces of their
+# own. Run as that user, the check above is this one.
+check_sigkill_is_cleaned_up_by_the_next_run_as_an_ordinary_user() {
+  if [ "$(id -u)" != 0 ]; then
+    info=" (the check above ran as an ordinary user)"
+    return 0
+  fi
+  as_an_ordinary_user
+  sigkill_is_cleaned_up_by_the_next_run
+  script_through=() user_build=
+  rm -rf "$work/user_tree"
+}
+
 check_run_without_lang() {
   script_unset=(-u LANG -u LC_ALL -u LC_CTYPE -u LANGUAGE)
   start_script run_tests.sh -R 'PeTagHelperTest.PathOutsideAscii$'
   script_unset=()
   wait_for_end
   [ "$code" = 0 ] || fail "ended with $code:" "$(tail -30 "$work/$mark.log")"
+  expect_nothing_left "$mark"
 }
 
-# A build tree on a file system too small for a copy of its Wine prefix.
+# A build tree on a file system too small for the build, and one too small
+# for a run's copy of the Wine prefix beside a built tree: one line says what
+# is needed, and nothing is built or copied.
 check_too_little_free_space() {
-  local fake=$work/small
-  mkdir -p "$fake"
-  local unshare=(unshare -m)
+  local step fake unshare=(unshare -m)
   [ "$(id -u)" = 0 ] || unshare=(unshare -r -m)
-  "${unshare[@]}" env -u STOVREL_RUNS -u STOVREL_NETNS \
-    "STOVREL_SCRIPTS_TEST=$mark" BUILD_DIR="$fake" bash -c '
-      set -e
-      mount -t tmpfs -o size=40m tmpfs "$1"
-      mkdir -p "$1/wineprefix"
-      head -c $((24 * 1024 * 1024)) /dev/zero >"$1/wineprefix/system.reg"
-      : >"$1/CTestTestfile.cmake"
-      printf "#!/bin/sh\nexit 0\n" >"$1/wine_run.sh"
-      chmod +x "$1/wine_run.sh"
-      code=0
-      bash "$2/tools/run_whole_programs.sh" 1 || code=$?
-      echo "exit $code"
-      ls "$1" | grep "^run\." && echo "a run folder is left" || true
-    ' _ "$fake" "$root" >"$work/$mark.log" 2>&1 || true
-  local log
-  log=$(<"$work/$mark.log")
-  grep -q '^exit [1-9]' <<<"$log" || fail "the run did not fail: $log"
-  [ "$(grep -c 'Not enough free space' <<<"$log")" = 1 ] ||
-    fail "no one line about the space needed: $log"
-  grep -q '^cp: ' <<<"$log" && fail "it copied anyway: $log"
-  grep -q 'a run folder is left' <<<"$log" && fail "a run folder is left: $log"
+  for step in build run; do
+    fake=$work/small_$step
+    mkdir -p "$fake"
+    "${unshare[@]}" env -u STOVREL_RUNS -u STOVREL_NETNS \
+      "STOVREL_SCRIPTS_TEST=$mark" BUILD_DIR="$fake" bash -c '
+        set -e
+        mount -t tmpfs -o size=40m tmpfs "$1"
+        code=0
+        if [ "$3" = build ]; then
+          bash "$2/tools/build.sh" || code=$?
+        else
+          mkdir -p "$1/wineprefix"
+          head -c $((24 * 1024 * 1024)) /dev/zero >"$1/wineprefix/system.reg"
+          : >"$1/CTestTestfile.cmake"
+          printf "#!/bin/sh\nexit 0\n" >"$1/wine_run.sh"
+          chmod +x "$1/wine_run.sh"
+          bash "$2/tools/run_whole_programs.sh" 1 || code=$?
+        fi
+        echo "exit $code"
+        ls "$1" | grep -E "^(run\.|CMake)" && echo "a run or build is left" || true
+      ' _ "$fake" "$root" "$step" >"$work/$mark.log" 2>&1 || true
+    local log
+    log=$(<"$work/$mark.log")
+    grep -q '^exit [1-9]' <<<"$log" || fail "$step: it did not fail: $log"
+    [ "$(grep -c 'Not enough free space' <<<"$log")" = 1 ] ||
+      fail "$step: no one line about the space needed: $log"
+    [ "$(wc -l <<<"$log")" = 2 ] || fail "$step: more than that line: $log"
+    grep -q 'is left' <<<"$log" && fail "$step: something is left: $log"
+  done
   return 0
 }
 
@@ -278,16 +410,17 @@ check_format_check_fails_without_git() {
     "$(cat "$work/$mark.log")"
 }
 
-script_env=() script_unset=()
+script_env=() script_unset=() script_through=() user_build=
+declare -A tmp_of=()
 for check in $(declare -F | awk '$3 ~ /^check_/ { print $3 }'); do
   grep -qE -- "$filter" <<<"$check" || continue
   mark=$mark_prefix-$check
-  failures=()
+  failures=() info=
   ended_run_folders >"$work/folders_before"
   start=$SECONDS
   "$check"
   if [ ${#failures[@]} -eq 0 ]; then
-    echo "passed ${check#check_} ($((SECONDS - start)) s)"
+    echo "passed ${check#check_} ($((SECONDS - start)) s)$info"
     passed=$((passed + 1))
   else
     echo "FAILED ${check#check_} ($((SECONDS - start)) s)"
