@@ -11,13 +11,8 @@ Usage: output_relay.py
 """
 import os
 import signal
-import sys
 
 quiet = False
-
-# No child of the script's: its `wait` must not wait for the relay.
-if os.fork():
-    os._exit(0)
 
 
 def hush(_number, _frame):
@@ -31,6 +26,10 @@ def hush(_number, _frame):
 
 signal.signal(signal.SIGUSR1, hush)
 signal.signal(signal.SIGINT, hush)
+
+# No child of the script's: its `wait` must not wait for the relay.
+if os.fork():
+    os._exit(0)
 
 while True:
     data = os.read(0, 65536)

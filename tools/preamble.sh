@@ -144,11 +144,11 @@ stovrel_stop_run() {
 # to no run (a run's stop leaves them to carry what is left to the end) and
 # are no children of the script (its `wait` would wait for them): each leaves
 # the process substitution that starts it at once. A script that runs itself
-# again in its network namespace keeps them (STOVREL_RELAYS: its token and
-# its first standard error).
+# again in its network namespace keeps them (STOVREL_RELAYS: its token, its
+# first standard error and the relays' two pipes).
 if [ -n "$stovrel_outermost" ] &&
   [[ ${STOVREL_RELAYS:-} == "$stovrel_token:"* ]]; then
-  stovrel_stderr=${STOVREL_RELAYS#*:}
+  IFS=: read -r _ stovrel_stderr stovrel_relay_pipes <<<"$STOVREL_RELAYS"
 else
   exec {stovrel_stderr}>&2
   if [ -n "$stovrel_outermost" ] && command -v python3 >/dev/null; then
@@ -156,11 +156,28 @@ else
       "STOVREL_RELAY_OF=$stovrel_token" python3 -S "$root/tools/output_relay.py")
     exec > >(exec "${stovrel_relay[@]}")
     exec 2> >(exec "${stovrel_relay[@]}" >&2)
-    export STOVREL_RELAYS=$stovrel_token:$stovrel_stderr
+    stovrel_relay_pipes="$(readlink /proc/$$/fd/1) $(readlink /proc/$$/fd/2)"
+    export STOVREL_RELAYS=$stovrel_token:$stovrel_stderr:$stovrel_relay_pipes
   fi
 fi
 
-stovrel_relays() { stovrel_pids_with "^STOVREL_RELAY_OF=$stovrel_token\$"; }
+# The ids of the relays, once both run (they take a moment to start; at most
+# 5 s); none when there are none.
+stovrel_relays() {
+  local relay found tries=0
+  [ -n "${stovrel_relay_pipes:-}" ] || return 0
+  while :; do
+    found=" "
+    for relay in $(stovrel_pids_with "^STOVREL_RELAY_OF=$stovrel_token\$"); do
+      found+="$(readlink "/proc/$relay/fd/0" 2>/dev/null) "
+    done
+    [[ $found == *" ${stovrel_relay_pipes% *} "* ]] &&
+      [[ $found == *" ${stovrel_relay_pipes#* } "* ]] && break
+    [ $((tries += 1)) -le 500 ] || break
+    sleep 0.01
+  done
+  stovrel_pids_with "^STOVREL_RELAY_OF=$stovrel_token\$"
+}
 
 # Silences the relays: what they have taken in is written or dropped, and
 # nothing after it reaches the terminal. Each is done once its standard
@@ -185,19 +202,17 @@ stovrel_hush_relays() {
 # the script on a relay's pipe is closed: bash keeps one of its process
 # substitutions open past the exec into the run's namespace.
 stovrel_drain_relays() {
-  local relays relay pipes=" " fd tries=0
-  [ -n "${STOVREL_RELAYS:-}" ] || return 0
-  relays=$(stovrel_relays)
-  for relay in $relays; do
-    pipes+="$(readlink "/proc/$relay/fd/0" 2>/dev/null) "
-  done
-  exec >&- 2>&-
+  local fd tries=0
+  [ -n "${stovrel_relay_pipes:-}" ] || return 0
+  stovrel_relays >/dev/null
   for fd in /proc/$$/fd/*; do
-    [[ $pipes == *" $(readlink "$fd" 2>/dev/null) "* ]] || continue
+    [[ " $stovrel_relay_pipes " == *" $(readlink "$fd" 2>/dev/null) "* ]] ||
+      continue
     fd=${fd##*/}
     eval "exec $fd>&-"
   done
-  while [ -n "$(stovrel_relays)" ] && [ $((tries += 1)) -le 500 ]; do
+  while [ -n "$(stovrel_pids_with "^STOVREL_RELAY_OF=$stovrel_token\$")" ] &&
+    [ $((tries += 1)) -le 500 ]; do
     sleep 0.01
   done
 }

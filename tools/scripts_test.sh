@@ -42,8 +42,9 @@ fail() { failures+=("$*"); }
 # Starts tools/$1 with the further arguments in a session of its own, as a
 # terminal would (SIGINT at its default), its output in $work/$mark.log, with
 # the marker $mark added to those it has and a TMPDIR of its own
-# (${tmp_of[$mark]} seen from here); sets $pid. It is a run of its own inside this script's
-# (STOVREL_ENCLOSING_RUNS), so that stopping this script stops it too.
+# (${tmp_of[$mark]} seen from here); sets $pid. It is a run of its own inside
+# this script's (STOVREL_ENCLOSING_RUNS), so that stopping this script stops
+# it too.
 # (Python is told not to set LC_CTYPE for the script when the locale is
 # POSIX.) Extra environment comes from $script_env, the variables to leave out
 # as "-u NAME" from $script_unset, and a command to start it through (another
@@ -284,6 +285,9 @@ sigkill_is_cleaned_up_by_the_next_run() {
   wait_for_process 'event_server\.py' || return 0
   local dead_mark=$mark netns folder
   netns=$(readlink "/proc/$pid/ns/net")
+  if [ -n "${user_build:-}" ] && [ "$(stat -c %u "/proc/$pid")" != 65534 ]; then
+    fail "the run is not an ordinary user's: uid $(stat -c %u "/proc/$pid")"
+  fi
   folder=$(grep -lsE "(^|,)$pid-[0-9]+\$" "$builds"/run.*/owner |
     xargs -r dirname || true)
   kill -KILL "$pid"
