@@ -27,9 +27,12 @@ def hush(_number, _frame):
 signal.signal(signal.SIGUSR1, hush)
 signal.signal(signal.SIGINT, hush)
 
-# No child of the script's: its `wait` must not wait for the relay.
+# No child of the script's: its `wait` must not wait for the relay. The
+# script knows its relays by this name (and its mark in the environment).
 if os.fork():
     os._exit(0)
+with open("/proc/self/comm", "w") as comm:
+    comm.write("stovrel_relay")
 
 while True:
     data = os.read(0, 65536)

@@ -151,9 +151,13 @@ if [ -n "$stovrel_outermost" ] &&
   IFS=: read -r _ stovrel_stderr stovrel_relay_pipes <<<"$STOVREL_RELAYS"
 else
   exec {stovrel_stderr}>&2
-  if [ -n "$stovrel_outermost" ] && command -v python3 >/dev/null; then
+  # The system's Python where there is one: a wrapper of another (pyenv's)
+  # only makes the relays slower to start.
+  stovrel_python=$(command -v /usr/bin/python3 python3 | head -n 1) || true
+  if [ -n "$stovrel_outermost" ] && [ -n "$stovrel_python" ]; then
     stovrel_relay=(env -u STOVREL_RUNS -u STOVREL_ENCLOSING_RUNS
-      "STOVREL_RELAY_OF=$stovrel_token" python3 -S "$root/tools/output_relay.py")
+      "STOVREL_RELAY_OF=$stovrel_token" "$stovrel_python" -S
+      "$root/tools/output_relay.py")
     exec > >(exec "${stovrel_relay[@]}")
     exec 2> >(exec "${stovrel_relay[@]}" >&2)
     stovrel_relay_pipes="$(readlink /proc/$$/fd/1) $(readlink /proc/$$/fd/2)"
@@ -161,23 +165,29 @@ else
   fi
 fi
 
-# The ids of the relays, once both run (they take a moment to start; at most
-# 5 s); none when there are none.
+# The ids of the relays that run.
 stovrel_relays() {
-  local relay found tries=0
-  [ -n "${stovrel_relay_pipes:-}" ] || return 0
-  while :; do
-    found=" "
-    for relay in $(stovrel_pids_with "^STOVREL_RELAY_OF=$stovrel_token\$"); do
-      found+="$(readlink "/proc/$relay/fd/0" 2>/dev/null) "
+  local relay
+  for relay in $(stovrel_pids_with "^STOVREL_RELAY_OF=$stovrel_token\$"); do
+    [ "$(cat "/proc/$relay/comm" 2>/dev/null || true)" != stovrel_relay ] ||
+      echo "$relay"
+  done
+}
+
+# They take a moment to start: until both read their pipes (at most 5 s),
+# a script that ends or is stopped would not find them.
+if [ -n "${stovrel_relay:-}" ]; then
+  for _ in $(seq 500); do
+    stovrel_found=" "
+    for stovrel_pid in $(stovrel_relays); do
+      stovrel_found+="$(readlink "/proc/$stovrel_pid/fd/0" 2>/dev/null || true) "
     done
-    [[ $found == *" ${stovrel_relay_pipes% *} "* ]] &&
-      [[ $found == *" ${stovrel_relay_pipes#* } "* ]] && break
-    [ $((tries += 1)) -le 500 ] || break
+    [[ $stovrel_found != *" ${stovrel_relay_pipes% *} "* ]] ||
+      [[ $stovrel_found != *" ${stovrel_relay_pipes#* } "* ]] || break
     sleep 0.01
   done
-  stovrel_pids_with "^STOVREL_RELAY_OF=$stovrel_token\$"
-}
+  unset stovrel_found stovrel_pid
+fi
 
 # Silences the relays: what they have taken in is written or dropped, and
 # nothing after it reaches the terminal. Each is done once its standard
@@ -204,15 +214,13 @@ stovrel_hush_relays() {
 stovrel_drain_relays() {
   local fd tries=0
   [ -n "${stovrel_relay_pipes:-}" ] || return 0
-  stovrel_relays >/dev/null
   for fd in /proc/$$/fd/*; do
     [[ " $stovrel_relay_pipes " == *" $(readlink "$fd" 2>/dev/null) "* ]] ||
       continue
     fd=${fd##*/}
     eval "exec $fd>&-"
   done
-  while [ -n "$(stovrel_pids_with "^STOVREL_RELAY_OF=$stovrel_token\$")" ] &&
-    [ $((tries += 1)) -le 500 ]; do
+  while [ -n "$(stovrel_relays)" ] && [ $((tries += 1)) -le 500 ]; do
     sleep 0.01
   done
 }
