@@ -7,7 +7,8 @@
 #     during the scripts' test and during CI: the script ends with 130 or 143,
 #     says so in one line and prints nothing after it, and leaves no process
 #     (event servers, Wine's server and services included), no run folder and
-#     nothing in TMPDIR behind;
+#     nothing in TMPDIR behind; Ctrl-C while CTest runs also as an ordinary
+#     user (when this runs as root);
 #   - SIGKILL of a run, as the user running this and (when that is root) as
 #     an ordinary user: the next run stops what it left (its network
 #     namespace ends with it), removes its folder and passes;
@@ -242,15 +243,18 @@ check_ctrl_c_during_the_scripts_test() {
 # paths). Where a folder above the tree is closed to other users, a folder
 # open to all, holding only the way to the tree, is put over it there. Sets
 # $user_build, the copy of the build seen from here, and script_through.
+# The copy is made once and shared by the checks that use it.
 as_an_ordinary_user() {
   local copy=$work/user_tree uid=65534 parts part path= closed=
-  mkdir -p "$copy/root" "$copy/build"
-  tar -C "$root" --exclude=./.git --exclude="./${build#"$root"/}" -cf - . |
-    tar -C "$copy/root" -xf -
-  tar -C "$build" --exclude='./run.*' --exclude=./whole_runs -cf - . |
-    tar -C "$copy/build" -xf -
-  mkdir -p "$copy/build/user_home"
-  chown -R "$uid:$uid" "$copy"
+  if [ ! -d "$copy" ]; then
+    mkdir -p "$copy/root" "$copy/build"
+    tar -C "$root" --exclude=./.git --exclude="./${build#"$root"/}" -cf - . |
+      tar -C "$copy/root" -xf -
+    tar -C "$build" --exclude='./run.*' --exclude=./whole_runs -cf - . |
+      tar -C "$copy/build" -xf -
+    mkdir -p "$copy/build/user_home"
+    chown -R "$uid:$uid" "$copy"
+  fi
   user_build=$copy/build
   IFS=/ read -ra parts <<<"${root#/}"
   for part in "${parts[@]}"; do
@@ -330,7 +334,26 @@ check_sigkill_is_cleaned_up_by_the_next_run_as_an_ordinary_user() {
   as_an_ordinary_user
   sigkill_is_cleaned_up_by_the_next_run
   script_through=() user_build=
-  rm -rf "$work/user_tree"
+}
+
+# Ctrl-C to an ordinary user's run, whose processes are in a user namespace
+# of its own.
+check_ctrl_c_during_ctest_as_an_ordinary_user() {
+  if [ "$(id -u)" != 0 ]; then
+    info=" (check_ctrl_c_during_ctest ran as an ordinary user)"
+    return 0
+  fi
+  as_an_ordinary_user
+  start_script run_tests.sh -R LaunchEventTest
+  wait_for_process 'event_server\.py' || return 0
+  [ "$(stat -c %u "/proc/$pid")" = 65534 ] ||
+    fail "the run is not an ordinary user's: uid $(stat -c %u "/proc/$pid")"
+  signal INT -g
+  expect_interrupted 130
+  local left
+  left=$(ended_run_folders "$user_build")
+  [ -z "$left" ] || fail "run folders left: $left"
+  script_through=() user_build=
 }
 
 check_run_without_lang() {
