@@ -73,8 +73,8 @@ stovrel_enter_netns() {
 # Stops what the run of the folder $1 left and removes the folder and its
 # temporary folders.
 stovrel_remove_run() {
-  local folder=$1 owner=
-  [ -f "$folder/owner" ] && owner=$(<"$folder/owner")
+  local folder=$1 owner
+  owner=$(stovrel_run_owner "$folder")
   [ -z "$owner" ] || stovrel_stop_run "${owner##*,}" || true
   if [ -f "$folder/temporary" ]; then
     local temporary
@@ -88,15 +88,28 @@ stovrel_remove_run() {
   rm -rf "$folder"
 }
 
+# The owner of the run folder $1: the runs it belongs to, the run's own
+# last ("token,token"); empty when it has none (yet).
+stovrel_run_owner() {
+  [ ! -f "$1/owner" ] || cat "$1/owner"
+}
+
+# Whether the run of the folder $1 is still going.
+stovrel_run_folder_alive() {
+  local owner
+  owner=$(stovrel_run_owner "$1")
+  [ -n "$owner" ] && stovrel_run_alive "${owner##*,}"
+}
+
 # Stops and removes what ended runs of the build left (see above); with a
 # token $1, only those of runs inside that run.
 stovrel_remove_ended_runs() {
   local folder owner
   for folder in "$build"/run.*; do
     [ -d "$folder" ] || continue
-    if [ -f "$folder/owner" ]; then
-      owner=$(<"$folder/owner")
-      stovrel_run_alive "${owner##*,}" && continue
+    stovrel_run_folder_alive "$folder" && continue
+    owner=$(stovrel_run_owner "$folder")
+    if [ -n "$owner" ]; then
       [ -z "${1:-}" ] || [[ ,$owner, == *,"$1",* ]] || continue
     elif [ -n "${1:-}" ] || [ -z "$(find "$folder" -maxdepth 0 -mmin +1)" ]; then
       continue # being made this moment

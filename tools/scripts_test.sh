@@ -128,15 +128,11 @@ signal() {
 # The run folders of the build $1 (default: $build) now, but those of runs
 # still going.
 ended_run_folders() {
-  local folder owner
+  local folder
   for folder in "${1:-$build}"/run.*; do
-    [ -d "$folder" ] || continue
-    if [ -f "$folder/owner" ]; then
-      owner=$(<"$folder/owner")
-      stovrel_run_alive "${owner##*,}" && continue
-    fi
-    echo "$folder"
+    [ -d "$folder" ] && ! stovrel_run_folder_alive "$folder" && echo "$folder"
   done
+  return 0
 }
 
 # After the script has ended: exit code $1, one line saying it was
