@@ -25,7 +25,11 @@ def hush(_number, _frame):
 
 
 signal.signal(signal.SIGUSR1, hush)
-signal.signal(signal.SIGINT, hush)
+# Ctrl-C stops the script only where it was not ignored when the script
+# started (a script started in the background by another one ignores it);
+# the relay inherits that.
+if signal.getsignal(signal.SIGINT) is not signal.SIG_IGN:
+    signal.signal(signal.SIGINT, hush)
 
 # No child of the script's: its `wait` must not wait for the relay. The
 # script knows its relays by this name (and its mark in the environment).
