@@ -153,8 +153,10 @@ else
   exec {stovrel_stderr}>&2
   # The system's Python where there is one: a wrapper of another (pyenv's)
   # only makes the relays slower to start.
-  stovrel_python=$(command -v /usr/bin/python3 python3 | head -n 1) || true
-  if [ -n "$stovrel_outermost" ] && [ -n "$stovrel_python" ]; then
+  stovrel_python=
+  [ -z "$stovrel_outermost" ] ||
+    stovrel_python=$(command -v /usr/bin/python3 python3 | head -n 1) || true
+  if [ -n "$stovrel_python" ]; then
     stovrel_relay=(env -u STOVREL_RUNS -u STOVREL_ENCLOSING_RUNS
       "STOVREL_RELAY_OF=$stovrel_token" "$stovrel_python" -S
       "$root/tools/output_relay.py")
